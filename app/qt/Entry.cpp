@@ -1,0 +1,3 @@
+#include "app/Tessolva.h"
+
+int main() { return RunTessolva(); }

@@ -1,0 +1,123 @@
+#include "ui/Main.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+using widgets::TControlKind;
+using widgets::TControlSpec;
+
+// The stored layout, in creation order: the order in which default buttons
+// are offered Enter, so Button1 takes it before Button2.
+constexpr std::array<TControlSpec, 12> Layout{{
+    {TControlKind::Label, "Label1", {22, 56, 42, 12}, "LabelLo"},
+    {TControlKind::Label, "Label2", {22, 100, 36, 12}, "Label2"},
+    {TControlKind::Label, "Label3", {246, 56, 30, 12}, "Need:"},
+    {TControlKind::Label, "Label4", {22, 12, 78, 12}, "选择穿戴条件:"},
+    {TControlKind::Label, "Label5", {246, 100, 60, 12}, "NeedLevel:"},
+    {TControlKind::Button, "Button1", {146, 156, 115, 25}, "计算===>", 0, true},
+    {TControlKind::Edit, "Edit1", {146, 53, 79, 20}, "0", 1},
+    {TControlKind::Edit, "Edit2", {146, 97, 79, 20}, "0", 2},
+    {TControlKind::Button, "Button2", {280, 156, 115, 25}, "<===反算", 3, true},
+    {TControlKind::Edit, "Edit3", {322, 53, 73, 20}, "0", 4},
+    {TControlKind::ComboBox, "ComboBox1", {106, 8, 289, 20}, "", 5},
+    {TControlKind::Edit, "Edit4", {322, 97, 73, 20}, "0", 6},
+}};
+
+constexpr std::string_view FormCaption = "Tessolva";
+constexpr int ClientWidth = 430;
+constexpr int ClientHeight = 219;
+constexpr int Left = 570;
+constexpr int Top = 186;
+const widgets::TFont FormFont{"宋体", 13};
+const widgets::TFont ControlFont{"宋体", 12};
+
+} // namespace
+
+TForm1::TForm1(widgets::TApplication& application)
+    : widgets::TForm(application, Layout), Label1(Find<widgets::TLabel>("Label1")),
+      Label2(Find<widgets::TLabel>("Label2")), Label3(Find<widgets::TLabel>("Label3")),
+      Label4(Find<widgets::TLabel>("Label4")), Label5(Find<widgets::TLabel>("Label5")),
+      Button1(Find<widgets::TButton>("Button1")), Edit1(Find<widgets::TEdit>("Edit1")),
+      Edit2(Find<widgets::TEdit>("Edit2")), Button2(Find<widgets::TButton>("Button2")),
+      Edit3(Find<widgets::TEdit>("Edit3")), ComboBox1(Find<widgets::TComboBox>("ComboBox1")),
+      Edit4(Find<widgets::TEdit>("Edit4")) {
+    SetCaption(FormCaption);
+    SetFont(FormFont);
+    SetPosition(Left, Top);
+    SetClientSize(ClientWidth, ClientHeight);
+    for (const auto& control : Controls()) {
+        control->SetFont(ControlFont);
+    }
+
+    std::vector<std::string> rows;
+    for (const core::TRequirementKind& kind : core::RequirementKinds) {
+        rows.emplace_back(kind.ListText);
+    }
+    ComboBox1.SetItems(rows);
+
+    // A screen reader names each box after the label beside it.
+    Edit1.SetAccessibleName(Label1.Caption());
+    Edit2.SetAccessibleName(Label2.Caption());
+    Edit3.SetAccessibleName("Need");
+    Edit4.SetAccessibleName("NeedLevel");
+    ComboBox1.SetAccessibleName(Label4.Caption());
+
+    Button1.OnClick = [this] { Button1Click(); };
+    Button2.OnClick = [this] { Button2Click(); };
+    ComboBox1.OnChange = [this] { ComboBox1Change(); };
+}
+
+core::TCalculatorState TForm1::ReadState() const {
+    return {ComboBox1.ItemIndex(), Edit1.Text(),     Edit2.Text(),     Edit3.Text(),
+            Edit4.Text(),          Label1.Caption(), Label2.Caption()};
+}
+
+// Shows the fields an operation wrote. Each operation writes its fields in
+// this order (captions, Need, low half, high half, NeedLevel), so showing them
+// in it keeps the operation's own order.
+void TForm1::ShowWrittenFields(const core::TCalculatorState& before,
+                               const core::TCalculatorState& after) {
+    if (after.LowCaption != before.LowCaption) {
+        Label1.SetCaption(after.LowCaption);
+        Edit1.SetAccessibleName(after.LowCaption);
+    }
+    if (after.HighCaption != before.HighCaption) {
+        Label2.SetCaption(after.HighCaption);
+        Edit2.SetAccessibleName(after.HighCaption);
+    }
+    if (after.NeedText != before.NeedText) {
+        Edit3.SetText(after.NeedText);
+    }
+    if (after.LowText != before.LowText) {
+        Edit1.SetText(after.LowText);
+    }
+    if (after.HighText != before.HighText) {
+        Edit2.SetText(after.HighText);
+    }
+    if (after.NeedLevelText != before.NeedLevelText) {
+        Edit4.SetText(after.NeedLevelText);
+    }
+}
+
+void TForm1::Apply(const std::function<void(core::TCalculatorState&)>& operation) {
+    const core::TCalculatorState before = ReadState();
+    core::TCalculatorState state = before;
+    operation(state); // throws before writing anything when a text is not a number
+    ShowWrittenFields(before, state);
+}
+
+void TForm1::ComboBox1Change() {
+    Apply([this](core::TCalculatorState& state) { core::SelectKind(state, ComboBox1.ItemIndex()); });
+}
+
+void TForm1::Button1Click() { Apply(core::CombineNeedLevel); }
+
+void TForm1::Button2Click() { Apply(core::SplitNeedLevel); }
+
+} // namespace ui

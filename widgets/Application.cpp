@@ -1,0 +1,43 @@
+#include "widgets/Application.h"
+
+#include <exception>
+
+namespace widgets {
+
+void TApplication::RunHandler(const TNotifyEvent& handler) noexcept {
+    if (!handler) {
+        return;
+    }
+    // Nothing may unwind into the toolkit's event loop or a window procedure.
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowException(error.what());
+    } catch (...) {
+        ShowException("Unknown exception");
+    }
+}
+
+std::string TitleFromExecutablePath(std::string_view path) {
+    const size_t slash = path.find_last_of("/\\");
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    name = name.substr(0, name.find('.'));
+    std::string title(name);
+    // Only ASCII letters change case; the bytes of any other character stay as they are.
+    for (size_t i = 1; i < title.size(); ++i) {
+        if (title[i] >= 'A' && title[i] <= 'Z') {
+            title[i] = static_cast<char>(title[i] - 'A' + 'a');
+        }
+    }
+    return title;
+}
+
+std::string ErrorBoxText(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
+        text += '.';
+    }
+    return text;
+}
+
+} // namespace widgets

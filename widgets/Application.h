@@ -1,0 +1,59 @@
+#pragma once
+
+#include "widgets/Form.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace widgets {
+
+// The program's one application object: it owns the forms, runs the event
+// loop and shows the error box for an exception that leaves an event handler.
+class TApplication {
+public:
+    struct TPeer;
+
+    TApplication();
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    void Initialize();
+    const std::string& Title() const { return title_; }
+
+    template <class TFormClass> TFormClass& CreateForm() {
+        auto form = std::make_unique<TFormClass>(*this);
+        TFormClass& created = *form;
+        forms_.push_back(std::move(form));
+        return created;
+    }
+    TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
+
+    // Shows the main form and runs the event loop until it closes; returns the exit code.
+    int Run();
+
+    // Runs an event handler; an exception that leaves it is shown in the error box.
+    void RunHandler(const TNotifyEvent& handler) noexcept;
+
+    // The modal error box: error icon, OK, the title as caption.
+    void ShowException(std::string_view message);
+
+    TPeer& Peer() const { return *peer_; }
+
+private:
+    std::unique_ptr<TPeer> peer_;
+    std::string title_;
+    std::vector<std::unique_ptr<TForm>> forms_;
+};
+
+// The title rule: the file name without directory, cut at its first full
+// stop, with everything after the first character in lower case.
+std::string TitleFromExecutablePath(std::string_view path);
+
+// The text of the error box for an exception's message: a full stop is added
+// when the message ends in a character that sorts after ".".
+std::string ErrorBoxText(std::string_view message);
+
+} // namespace widgets

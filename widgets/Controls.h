@@ -1,0 +1,117 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace widgets {
+
+class TForm;
+
+// A rectangle in layout pixels (96 per inch), relative to the form's client area.
+struct TBounds {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+
+    bool operator==(const TBounds&) const = default;
+};
+
+// Character height in pixels; "Name" is the family as the layout names it.
+struct TFont {
+    std::string Name;
+    int PixelHeight = 0;
+
+    bool operator==(const TFont&) const = default;
+};
+
+using TNotifyEvent = std::function<void()>;
+
+enum class TControlKind { Label, Edit, Button, ComboBox };
+
+// One row of a form's stored layout. TabOrder is -1 for controls the
+// keyboard never reaches.
+struct TControlSpec {
+    TControlKind Kind;
+    std::string_view Name;
+    TBounds Bounds;
+    std::string_view Text;
+    int TabOrder = -1;
+    bool Default = false;
+};
+
+// Common to every control. The native side lives in TPeer, which each back
+// end defines for itself.
+class TControl {
+public:
+    struct TPeer;
+
+    virtual ~TControl();
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+
+    const std::string& Name() const { return name_; }
+    TForm& Owner() const { return owner_; }
+    TPeer& Peer() const { return *peer_; }
+
+    TBounds BoundsRect() const;
+    TFont Font() const;
+    void SetFont(const TFont& font);
+    void SetAccessibleName(std::string_view name);
+    bool Focused() const;
+    void SetFocus();
+
+protected:
+    TControl(TForm& owner, std::string_view name, std::unique_ptr<TPeer> peer);
+
+private:
+    TForm& owner_;
+    std::string name_;
+    std::unique_ptr<TPeer> peer_;
+};
+
+// A caption that sizes itself to its text.
+class TLabel : public TControl {
+public:
+    TLabel(TForm& owner, const TControlSpec& spec);
+    std::string Caption() const;
+    void SetCaption(std::string_view caption);
+};
+
+// A single-line edit box with no length limit.
+class TEdit : public TControl {
+public:
+    TEdit(TForm& owner, const TControlSpec& spec);
+    std::string Text() const;
+    void SetText(std::string_view text);
+};
+
+class TButton : public TControl {
+public:
+    TButton(TForm& owner, const TControlSpec& spec);
+    std::string Caption() const;
+    bool Default() const { return default_; }
+    void Click(); // runs OnClick as a press by the user would
+
+    TNotifyEvent OnClick;
+
+private:
+    bool default_;
+};
+
+// A drop-down list that can only be chosen from. OnChange runs when the user
+// picks a row, never when the program fills or selects.
+class TComboBox : public TControl {
+public:
+    TComboBox(TForm& owner, const TControlSpec& spec);
+    void SetItems(const std::vector<std::string>& items);
+    std::vector<std::string> Items() const;
+    int ItemIndex() const; // -1 while nothing is selected
+
+    TNotifyEvent OnChange;
+};
+
+} // namespace widgets

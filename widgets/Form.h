@@ -1,0 +1,59 @@
+#pragma once
+
+#include "widgets/Controls.h"
+
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace widgets {
+
+class TApplication;
+
+// A top-level window holding the controls of its stored layout. Controls are
+// created in layout order, which is also the order default buttons are
+// offered the Enter key.
+class TForm {
+public:
+    struct TPeer;
+
+    TForm(TApplication& application, std::span<const TControlSpec> layout);
+    virtual ~TForm();
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    TApplication& Application() const { return application_; }
+    TPeer& Peer() const { return *peer_; }
+
+    void SetCaption(std::string_view caption);
+    std::string Caption() const;
+    void SetClientSize(int width, int height);
+    void SetPosition(int left, int top); // of the outer frame, on the screen
+    void SetFont(const TFont& font);
+    TFont Font() const;
+    void Show();
+
+    const std::vector<std::unique_ptr<TControl>>& Controls() const { return controls_; }
+    TControl* FindControl(std::string_view name) const;
+
+    template <class T> T& Find(std::string_view name) const {
+        if (T* control = dynamic_cast<T*>(FindControl(name))) {
+            return *control;
+        }
+        throw std::logic_error("no control " + std::string(name) + " of that kind");
+    }
+
+private:
+    void CreateControls(std::span<const TControlSpec> layout);
+    std::unique_ptr<TControl> CreateControl(const TControlSpec& spec);
+    void ApplyTabOrder(const std::vector<TControl*>& order);
+
+    TApplication& application_;
+    std::unique_ptr<TPeer> peer_;
+    std::vector<std::unique_ptr<TControl>> controls_;
+    TControl* firstTabStop_ = nullptr; // focused when the form is shown
+};
+
+} // namespace widgets

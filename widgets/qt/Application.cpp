@@ -1,0 +1,51 @@
+#include "widgets/Application.h"
+
+#include "widgets/qt/Peers.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QMessageBox>
+
+namespace widgets {
+
+namespace {
+
+// The layout is measured in the Song-style font that Windows calls "宋体".
+// Where it is not installed, AR PL UMing CN has the same metrics at 12 pixels.
+void SubstituteSongFont() {
+    const QString song = QStringLiteral("宋体");
+    if (!QFontDatabase::families().contains(song)) {
+        QFont::insertSubstitutions(song, {QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN")});
+    }
+}
+
+} // namespace
+
+TApplication::TApplication() : peer_(std::make_unique<TPeer>()) {}
+
+TApplication::~TApplication() {
+    forms_.clear(); // the forms' windows go before the QApplication
+}
+
+void TApplication::Initialize() {
+    SubstituteSongFont();
+    title_ = TitleFromExecutablePath(FromQt(QCoreApplication::applicationFilePath()));
+    // Qt appends the display name to window captions that differ from it.
+    QGuiApplication::setApplicationDisplayName(ToQt(title_));
+}
+
+int TApplication::Run() {
+    if (TForm* form = MainForm()) {
+        form->Show();
+    }
+    return QApplication::exec();
+}
+
+void TApplication::ShowException(std::string_view message) {
+    QWidget* parent = MainForm() ? MainForm()->Peer().Window.get() : nullptr;
+    QMessageBox box(QMessageBox::Critical, ToQt(title_), ToQt(ErrorBoxText(message)), QMessageBox::Ok,
+                    parent);
+    box.exec();
+}
+
+} // namespace widgets

@@ -1,0 +1,132 @@
+#include "widgets/Controls.h"
+
+#include "widgets/Application.h"
+#include "widgets/qt/Peers.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <limits>
+
+namespace widgets {
+
+namespace {
+
+template <class TWidget> TWidget& Native(const TControl& control) {
+    return *static_cast<TWidget*>(control.Peer().Widget);
+}
+
+template <class TWidget> std::unique_ptr<TControl::TPeer> MakePeer(TForm& owner, const TControlSpec& spec) {
+    auto* widget = new TWidget(owner.Peer().Window.get()); // the window owns it
+    widget->setObjectName(ToQt(spec.Name));
+    widget->setGeometry(spec.Bounds.Left, spec.Bounds.Top, spec.Bounds.Width, spec.Bounds.Height);
+    if (spec.TabOrder < 0) {
+        widget->setFocusPolicy(Qt::NoFocus);
+    }
+    return std::make_unique<TControl::TPeer>(TControl::TPeer{widget});
+}
+
+} // namespace
+
+TControl::TControl(TForm& owner, std::string_view name, std::unique_ptr<TPeer> peer)
+    : owner_(owner), name_(name), peer_(std::move(peer)) {}
+
+TControl::~TControl() = default;
+
+TBounds TControl::BoundsRect() const {
+    const QRect r = peer_->Widget->geometry();
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+TFont TControl::Font() const {
+    const QFont font = peer_->Widget->font();
+    return {FromQt(font.family()), font.pixelSize()};
+}
+
+void TControl::SetFont(const TFont& font) {
+    QFont qfont(ToQt(font.Name));
+    qfont.setPixelSize(font.PixelHeight);
+    peer_->Widget->setFont(qfont);
+    if (auto* label = qobject_cast<QLabel*>(peer_->Widget)) {
+        label->adjustSize();
+    }
+}
+
+void TControl::SetAccessibleName(std::string_view name) { peer_->Widget->setAccessibleName(ToQt(name)); }
+
+bool TControl::Focused() const { return peer_->Widget->hasFocus(); }
+
+void TControl::SetFocus() { peer_->Widget->setFocus(Qt::OtherFocusReason); }
+
+TLabel::TLabel(TForm& owner, const TControlSpec& spec)
+    : TControl(owner, spec.Name, MakePeer<QLabel>(owner, spec)) {
+    Native<QLabel>(*this).setTextFormat(Qt::PlainText);
+    Native<QLabel>(*this).setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetCaption(spec.Text);
+}
+
+std::string TLabel::Caption() const { return FromQt(Native<QLabel>(*this).text()); }
+
+void TLabel::SetCaption(std::string_view caption) {
+    auto& label = Native<QLabel>(*this);
+    label.setText(ToQt(caption));
+    label.adjustSize();
+}
+
+TEdit::TEdit(TForm& owner, const TControlSpec& spec)
+    : TControl(owner, spec.Name, MakePeer<QLineEdit>(owner, spec)) {
+    // QLineEdit stops at 32,767 characters unless told otherwise.
+    Native<QLineEdit>(*this).setMaxLength(std::numeric_limits<int>::max());
+    SetText(spec.Text);
+}
+
+std::string TEdit::Text() const { return FromQt(Native<QLineEdit>(*this).text()); }
+
+void TEdit::SetText(std::string_view text) { Native<QLineEdit>(*this).setText(ToQt(text)); }
+
+TButton::TButton(TForm& owner, const TControlSpec& spec)
+    : TControl(owner, spec.Name, MakePeer<QPushButton>(owner, spec)), default_(spec.Default) {
+    auto& button = Native<QPushButton>(*this);
+    button.setText(ToQt(spec.Text));
+    // The form routes Enter itself; Qt's own default buttons work in dialogs only.
+    button.setAutoDefault(false);
+    QObject::connect(&button, &QPushButton::clicked,
+                     [this] { Owner().Application().RunHandler(OnClick); });
+}
+
+std::string TButton::Caption() const { return FromQt(Native<QPushButton>(*this).text()); }
+
+void TButton::Click() { Native<QPushButton>(*this).click(); }
+
+TComboBox::TComboBox(TForm& owner, const TControlSpec& spec)
+    : TControl(owner, spec.Name, MakePeer<QComboBox>(owner, spec)) {
+    auto& combo = Native<QComboBox>(*this);
+    combo.setEditable(false);
+    // activated is the user's pick only; filling or setting the index never raises it.
+    QObject::connect(&combo, &QComboBox::activated,
+                     [this] { Owner().Application().RunHandler(OnChange); });
+}
+
+void TComboBox::SetItems(const std::vector<std::string>& items) {
+    auto& combo = Native<QComboBox>(*this);
+    combo.clear();
+    for (const std::string& item : items) {
+        combo.addItem(ToQt(item));
+    }
+    combo.setCurrentIndex(-1); // QComboBox selects its first row when filled
+}
+
+std::vector<std::string> TComboBox::Items() const {
+    const auto& combo = Native<QComboBox>(*this);
+    std::vector<std::string> items;
+    for (int i = 0; i < combo.count(); ++i) {
+        items.push_back(FromQt(combo.itemText(i)));
+    }
+    return items;
+}
+
+int TComboBox::ItemIndex() const { return Native<QComboBox>(*this).currentIndex(); }
+
+} // namespace widgets

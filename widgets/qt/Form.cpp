@@ -1,0 +1,107 @@
+#include "widgets/Form.h"
+
+#include "widgets/Application.h"
+#include "widgets/qt/Peers.h"
+
+#include <QKeyEvent>
+#include <QPalette>
+
+namespace widgets {
+
+namespace {
+
+bool IsPlainEnter(const QKeyEvent& event) {
+    const bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers held =
+        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    return enter && held == Qt::NoModifier;
+}
+
+// The form's own window. Enter reaches it from any child that does not take
+// it itself (edit boxes, the list, buttons): a focused button is pressed,
+// otherwise the first default button in creation order.
+class TFormWindow : public QWidget {
+public:
+    explicit TFormWindow(TForm& form) : form_(form) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (IsPlainEnter(*event) && PressButtonForEnter()) {
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    bool PressButtonForEnter() {
+        TButton* target = nullptr;
+        for (const auto& control : form_.Controls()) {
+            auto* button = dynamic_cast<TButton*>(control.get());
+            if (button && button->Focused()) {
+                target = button;
+                break;
+            }
+            if (button && button->Default() && !target) {
+                target = button;
+            }
+        }
+        if (target) {
+            target->Click();
+        }
+        return target != nullptr;
+    }
+
+    TForm& form_;
+};
+
+} // namespace
+
+TForm::TForm(TApplication& application, std::span<const TControlSpec> layout)
+    : application_(application), peer_(std::make_unique<TPeer>()) {
+    peer_->Window = std::make_unique<TFormWindow>(*this);
+    QWidget& window = *peer_->Window;
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    CreateControls(layout);
+}
+
+TForm::~TForm() {
+    controls_.clear(); // the controls' widgets belong to the window
+}
+
+void TForm::ApplyTabOrder(const std::vector<TControl*>& order) {
+    for (size_t i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(order[i - 1]->Peer().Widget, order[i]->Peer().Widget);
+    }
+}
+
+void TForm::SetCaption(std::string_view caption) { peer_->Window->setWindowTitle(ToQt(caption)); }
+
+std::string TForm::Caption() const { return FromQt(peer_->Window->windowTitle()); }
+
+void TForm::SetClientSize(int width, int height) { peer_->Window->resize(width, height); }
+
+void TForm::SetPosition(int left, int top) { peer_->Window->move(left, top); }
+
+void TForm::SetFont(const TFont& font) {
+    QFont qfont(ToQt(font.Name));
+    qfont.setPixelSize(font.PixelHeight);
+    peer_->Window->setFont(qfont);
+}
+
+TFont TForm::Font() const {
+    const QFont font = peer_->Window->font();
+    return {FromQt(font.family()), font.pixelSize()};
+}
+
+void TForm::Show() {
+    peer_->Window->show();
+    if (firstTabStop_) {
+        firstTabStop_->SetFocus();
+    }
+}
+
+} // namespace widgets
