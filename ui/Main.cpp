@@ -68,13 +68,19 @@ TForm1::TForm1(widgets::TApplication& application)
     Edit4.SetAccessibleName("NeedLevel");
     ComboBox1.SetAccessibleName(Label4.Caption());
 
-    Button1.OnClick = [this] { Button1Click(); };
-    Button2.OnClick = [this] { Button2Click(); };
-    ComboBox1.OnChange = [this] { ComboBox1Change(); };
+    Button1.OnClick = [this] {
+        Button1Click();
+    };
+    Button2.OnClick = [this] {
+        Button2Click();
+    };
+    ComboBox1.OnChange = [this] {
+        ComboBox1Change();
+    };
 }
 
 core::TCalculatorState TForm1::ReadState() const {
-    return {ComboBox1.ItemIndex(), Edit1.Text(),     Edit2.Text(),     Edit3.Text(),
+    return {ComboBox1.ItemIndex(), Edit1.Text(),     Edit2.Text(),    Edit3.Text(),
             Edit4.Text(),          Label1.Caption(), Label2.Caption()};
 }
 
@@ -113,11 +119,16 @@ void TForm1::Apply(const std::function<void(core::TCalculatorState&)>& operation
 }
 
 void TForm1::ComboBox1Change() {
-    Apply([this](core::TCalculatorState& state) { core::SelectKind(state, ComboBox1.ItemIndex()); });
+    Apply(
+        [this](core::TCalculatorState& state) { core::SelectKind(state, ComboBox1.ItemIndex()); });
 }
 
-void TForm1::Button1Click() { Apply(core::CombineNeedLevel); }
+void TForm1::Button1Click() {
+    Apply(core::CombineNeedLevel);
+}
 
-void TForm1::Button2Click() { Apply(core::SplitNeedLevel); }
+void TForm1::Button2Click() {
+    Apply(core::SplitNeedLevel);
+}
 
 } // namespace ui

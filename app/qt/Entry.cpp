@@ -1,3 +1,5 @@
 #include "app/Tessolva.h"
 
-int main() { return RunTessolva(); }
+int main() {
+    return RunTessolva();
+}

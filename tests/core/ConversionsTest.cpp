@@ -1,12 +1,12 @@
 #include "core/Calculator.h"
+#include "tests/NamedRow.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
 
-struct Accepted {
-    const char* name;
+struct Accepted : tests::TNamedRow {
     std::string text;
     int32_t value;
 };
@@ -46,8 +46,7 @@ TEST_P(StrToIntAccepts, GivesValue) {
 INSTANTIATE_TEST_SUITE_P(, StrToIntAccepts, testing::ValuesIn(AcceptedTexts),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct Rejected {
-    const char* name;
+struct Rejected : tests::TNamedRow {
     std::string text;
 };
 

@@ -1,4 +1,5 @@
 #include "core/Calculator.h"
+#include "tests/NamedRow.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -29,8 +30,7 @@ TEST(UnpackNeedLevel, ShiftsTheHighHalfWithoutSign) {
     EXPECT_EQ(core::UnpackNeedLevel(INT32_MIN).low, 0);
 }
 
-struct Combination {
-    const char* name;
+struct Combination : tests::TNamedRow {
     const char* low;
     const char* high;
     const char* needLevel;
@@ -66,8 +66,7 @@ TEST_P(CombineNeedLevelPacks, WritesOnlyNeedLevel) {
 INSTANTIATE_TEST_SUITE_P(, CombineNeedLevelPacks, testing::ValuesIn(Combinations),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct Split {
-    const char* name;
+struct Split : tests::TNamedRow {
     const char* needLevel;
     const char* low;
     const char* high;
@@ -100,8 +99,7 @@ INSTANTIATE_TEST_SUITE_P(, SplitNeedLevelUnpacks, testing::ValuesIn(Splits),
 
 enum class Operation { Combine, Split };
 
-struct Failure {
-    const char* name;
+struct Failure : tests::TNamedRow {
     Operation operation;
     const char* low;
     const char* high;

@@ -1,4 +1,5 @@
 #include "core/Calculator.h"
+#include "tests/NamedRow.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -45,8 +46,7 @@ TEST(RequirementKinds, OnlyTheClassRowsOfCode45CarryPresets) {
     }
 }
 
-struct Selection {
-    const char* name;
+struct Selection : tests::TNamedRow {
     int32_t index;
     const char* lowCaption;
     const char* highCaption;

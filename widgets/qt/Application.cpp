@@ -15,7 +15,8 @@ namespace {
 void SubstituteSongFont() {
     const QString song = QStringLiteral("宋体");
     if (!QFontDatabase::families().contains(song)) {
-        QFont::insertSubstitutions(song, {QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN")});
+        QFont::insertSubstitutions(song,
+                                   {QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN")});
     }
 }
 
@@ -43,8 +44,8 @@ int TApplication::Run() {
 
 void TApplication::ShowException(std::string_view message) {
     QWidget* parent = MainForm() ? MainForm()->Peer().Window.get() : nullptr;
-    QMessageBox box(QMessageBox::Critical, ToQt(title_), ToQt(ErrorBoxText(message)), QMessageBox::Ok,
-                    parent);
+    QMessageBox box(QMessageBox::Critical, ToQt(title_), ToQt(ErrorBoxText(message)),
+                    QMessageBox::Ok, parent);
     box.exec();
 }
 

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <limits>
 
 namespace widgets {
@@ -18,7 +17,8 @@ template <class TWidget> TWidget& Native(const TControl& control) {
     return *static_cast<TWidget*>(control.Peer().Widget);
 }
 
-template <class TWidget> std::unique_ptr<TControl::TPeer> MakePeer(TForm& owner, const TControlSpec& spec) {
+template <class TWidget>
+std::unique_ptr<TControl::TPeer> MakePeer(TForm& owner, const TControlSpec& spec) {
     auto* widget = new TWidget(owner.Peer().Window.get()); // the window owns it
     widget->setObjectName(ToQt(spec.Name));
     widget->setGeometry(spec.Bounds.Left, spec.Bounds.Top, spec.Bounds.Width, spec.Bounds.Height);
@@ -54,11 +54,17 @@ void TControl::SetFont(const TFont& font) {
     }
 }
 
-void TControl::SetAccessibleName(std::string_view name) { peer_->Widget->setAccessibleName(ToQt(name)); }
+void TControl::SetAccessibleName(std::string_view name) {
+    peer_->Widget->setAccessibleName(ToQt(name));
+}
 
-bool TControl::Focused() const { return peer_->Widget->hasFocus(); }
+bool TControl::Focused() const {
+    return peer_->Widget->hasFocus();
+}
 
-void TControl::SetFocus() { peer_->Widget->setFocus(Qt::OtherFocusReason); }
+void TControl::SetFocus() {
+    peer_->Widget->setFocus(Qt::OtherFocusReason);
+}
 
 TLabel::TLabel(TForm& owner, const TControlSpec& spec)
     : TControl(owner, spec.Name, MakePeer<QLabel>(owner, spec)) {
@@ -67,7 +73,9 @@ TLabel::TLabel(TForm& owner, const TControlSpec& spec)
     SetCaption(spec.Text);
 }
 
-std::string TLabel::Caption() const { return FromQt(Native<QLabel>(*this).text()); }
+std::string TLabel::Caption() const {
+    return FromQt(Native<QLabel>(*this).text());
+}
 
 void TLabel::SetCaption(std::string_view caption) {
     auto& label = Native<QLabel>(*this);
@@ -82,9 +90,13 @@ TEdit::TEdit(TForm& owner, const TControlSpec& spec)
     SetText(spec.Text);
 }
 
-std::string TEdit::Text() const { return FromQt(Native<QLineEdit>(*this).text()); }
+std::string TEdit::Text() const {
+    return FromQt(Native<QLineEdit>(*this).text());
+}
 
-void TEdit::SetText(std::string_view text) { Native<QLineEdit>(*this).setText(ToQt(text)); }
+void TEdit::SetText(std::string_view text) {
+    Native<QLineEdit>(*this).setText(ToQt(text));
+}
 
 TButton::TButton(TForm& owner, const TControlSpec& spec)
     : TControl(owner, spec.Name, MakePeer<QPushButton>(owner, spec)), default_(spec.Default) {
@@ -96,9 +108,13 @@ TButton::TButton(TForm& owner, const TControlSpec& spec)
                      [this] { Owner().Application().RunHandler(OnClick); });
 }
 
-std::string TButton::Caption() const { return FromQt(Native<QPushButton>(*this).text()); }
+std::string TButton::Caption() const {
+    return FromQt(Native<QPushButton>(*this).text());
+}
 
-void TButton::Click() { Native<QPushButton>(*this).click(); }
+void TButton::Click() {
+    Native<QPushButton>(*this).click();
+}
 
 TComboBox::TComboBox(TForm& owner, const TControlSpec& spec)
     : TControl(owner, spec.Name, MakePeer<QComboBox>(owner, spec)) {
@@ -127,6 +143,8 @@ std::vector<std::string> TComboBox::Items() const {
     return items;
 }
 
-int TComboBox::ItemIndex() const { return Native<QComboBox>(*this).currentIndex(); }
+int TComboBox::ItemIndex() const {
+    return Native<QComboBox>(*this).currentIndex();
+}
 
 } // namespace widgets

@@ -78,13 +78,21 @@ void TForm::ApplyTabOrder(const std::vector<TControl*>& order) {
     }
 }
 
-void TForm::SetCaption(std::string_view caption) { peer_->Window->setWindowTitle(ToQt(caption)); }
+void TForm::SetCaption(std::string_view caption) {
+    peer_->Window->setWindowTitle(ToQt(caption));
+}
 
-std::string TForm::Caption() const { return FromQt(peer_->Window->windowTitle()); }
+std::string TForm::Caption() const {
+    return FromQt(peer_->Window->windowTitle());
+}
 
-void TForm::SetClientSize(int width, int height) { peer_->Window->resize(width, height); }
+void TForm::SetClientSize(int width, int height) {
+    peer_->Window->resize(width, height);
+}
 
-void TForm::SetPosition(int left, int top) { peer_->Window->move(left, top); }
+void TForm::SetPosition(int left, int top) {
+    peer_->Window->move(left, top);
+}
 
 void TForm::SetFont(const TFont& font) {
     QFont qfont(ToQt(font.Name));

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QString>
 #include <QWidget>
-
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,7 +17,9 @@ inline QString ToQt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-inline std::string FromQt(const QString& text) { return text.toUtf8().toStdString(); }
+inline std::string FromQt(const QString& text) {
+    return text.toUtf8().toStdString();
+}
 
 struct TControl::TPeer {
     QWidget* Widget; // owned by the form's window

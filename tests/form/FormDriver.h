@@ -1,0 +1,68 @@
+#pragma once
+
+// Drives the real calculator form as a person would, on whichever back end
+// the test is built for: keys and clicks go through the toolkit's own input
+// path, and an error box that opens is read and closed with OK.
+
+#include "ui/Main.h"
+#include "widgets/Controls.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tests {
+
+enum class TKey { Enter, Escape, Tab, Down, Up };
+
+struct TModifiers {
+    bool Shift = false;
+    bool Control = false;
+    bool Alt = false;
+};
+
+struct TErrorBox {
+    std::string Caption;
+    std::string Text;
+    bool ErrorIcon = false;
+    std::vector<std::string> Buttons;
+};
+
+class TFormDriver {
+public:
+    virtual ~TFormDriver() = default;
+
+    ui::TForm1& Form() { return *form_; }
+    widgets::TApplication& Application() { return form_->Application(); }
+
+    // Focuses the box with the mouse, selects all and types text in its place.
+    virtual void Type(widgets::TEdit& edit, std::string_view text) = 0;
+    // Focuses the box, selects all and pastes text from the clipboard.
+    virtual void Paste(widgets::TEdit& edit, std::string_view text) = 0;
+    // A key pressed and released while the focus is where it is.
+    virtual void Press(TKey key, TModifiers modifiers = {}) = 0;
+    virtual void Click(widgets::TButton& button) = 0;
+    // Opens the list with the mouse and clicks the row.
+    virtual void PickWithMouse(int row) = 0;
+    // Focuses the closed list and steps with the arrow keys to the row.
+    virtual void PickWithKeyboard(int row) = 0;
+    virtual void ResizeClient(int width, int height) = 0;
+
+    // The name of the focused control, or "" when none of the form's has it.
+    virtual std::string FocusedName() = 0;
+    // The error box shown during the last action, if any; it has been closed.
+    virtual std::optional<TErrorBox> TakeErrorBox() = 0;
+    // Client area of the form and its outer frame's position, in layout pixels.
+    virtual widgets::TBounds ClientBounds() = 0;
+    virtual bool FormVisible() = 0;
+
+protected:
+    ui::TForm1* form_ = nullptr;
+};
+
+// Starts the application and shows a fresh form, ready for input.
+std::unique_ptr<TFormDriver> StartForm();
+
+} // namespace tests

@@ -1,0 +1,272 @@
+#include "tests/NamedRow.h"
+#include "tests/form/FormDriver.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using tests::TErrorBox;
+using tests::TKey;
+using widgets::TBounds;
+
+// Song-style fonts at 12 pixels draw ASCII 6 pixels wide and Chinese 12.
+int SongWidth(std::string_view text) {
+    int width = 0;
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            width += 6;
+        } else if ((c & 0xC0) != 0x80) {
+            width += 12; // the lead byte of a non-ASCII character
+        }
+    }
+    return width;
+}
+
+class Form : public testing::Test {
+protected:
+    std::unique_ptr<tests::TFormDriver> driver = tests::StartForm();
+    ui::TForm1& form = driver->Form();
+
+    widgets::TControl& Control(std::string_view name) { return *form.FindControl(name); }
+
+    // The four boxes, in the order Edit1..Edit4.
+    std::vector<std::string> Boxes() {
+        return {form.Edit1.Text(), form.Edit2.Text(), form.Edit3.Text(), form.Edit4.Text()};
+    }
+
+    void ExpectErrorBox(const std::string& text) {
+        const std::optional<TErrorBox> box = driver->TakeErrorBox();
+        ASSERT_TRUE(box.has_value()) << "no error box";
+        EXPECT_EQ(box->Text, text);
+        EXPECT_EQ(box->Caption, form.Application().Title());
+        EXPECT_TRUE(box->ErrorIcon);
+        EXPECT_EQ(box->Buttons, std::vector<std::string>{"OK"});
+    }
+};
+
+struct Placement : tests::TNamedRow {
+    TBounds bounds;
+};
+
+const Placement StartLayout[] = {
+    {"Label1", {22, 56, 42, 12}},     {"Label2", {22, 100, 36, 12}},
+    {"Label3", {246, 56, 30, 12}},    {"Label4", {22, 12, 78, 12}},
+    {"Label5", {246, 100, 60, 12}},   {"Button1", {146, 156, 115, 25}},
+    {"Edit1", {146, 53, 79, 20}},     {"Edit2", {146, 97, 79, 20}},
+    {"Button2", {280, 156, 115, 25}}, {"Edit3", {322, 53, 73, 20}},
+    {"ComboBox1", {106, 8, 289, 20}}, {"Edit4", {322, 97, 73, 20}},
+};
+
+TEST_F(Form, OpensWithItsDesignedWindowAndLayout) {
+    EXPECT_EQ(form.Caption(), "Tessolva");
+    EXPECT_EQ(driver->ClientBounds(), (TBounds{570, 186, 430, 219}));
+    EXPECT_EQ(form.Font(), (widgets::TFont{"宋体", 13}));
+    ASSERT_EQ(form.Controls().size(), std::size(StartLayout));
+    for (size_t i = 0; i < std::size(StartLayout); ++i) {
+        const widgets::TControl& control = *form.Controls()[i];
+        EXPECT_EQ(control.Name(), StartLayout[i].name) << "creation order";
+        EXPECT_EQ(control.BoundsRect(), StartLayout[i].bounds) << control.Name();
+        EXPECT_EQ(control.Font(), (widgets::TFont{"宋体", 12})) << control.Name();
+    }
+}
+
+TEST_F(Form, OpensWithItsInitialContents) {
+    EXPECT_EQ(form.Label1.Caption(), "LabelLo");
+    EXPECT_EQ(form.Label2.Caption(), "Label2");
+    EXPECT_EQ(form.Label3.Caption(), "Need:");
+    EXPECT_EQ(form.Label4.Caption(), "选择穿戴条件:");
+    EXPECT_EQ(form.Label5.Caption(), "NeedLevel:");
+    EXPECT_EQ(form.Button1.Caption(), "计算===>");
+    EXPECT_EQ(form.Button2.Caption(), "<===反算");
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"0", "0", "0", "0"}));
+    EXPECT_EQ(form.ComboBox1.ItemIndex(), -1);
+    const std::vector<std::string> items = form.ComboBox1.Items();
+    ASSERT_EQ(items.size(), core::RequirementKinds.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i], core::RequirementKinds[i].ListText);
+    }
+    EXPECT_EQ(driver->FocusedName(), "Button1");
+}
+
+TEST_F(Form, LabelsFitTheirCaptionForEveryKind) {
+    for (int row = 0; row < static_cast<int>(core::RequirementKinds.size()); ++row) {
+        driver->PickWithKeyboard(row);
+        const core::TRequirementKind& kind = core::RequirementKinds[static_cast<size_t>(row)];
+        EXPECT_EQ(form.Label1.BoundsRect(), (TBounds{22, 56, SongWidth(kind.LowCaption), 12}))
+            << "row " << row;
+        EXPECT_EQ(form.Label2.BoundsRect(), (TBounds{22, 100, SongWidth(kind.HighCaption), 12}))
+            << "row " << row;
+    }
+}
+
+TEST_F(Form, TabAndShiftTabFollowTheTabOrder) {
+    const std::vector<std::string> order = {"Button1", "Edit1",     "Edit2", "Button2",
+                                            "Edit3",   "ComboBox1", "Edit4"};
+    for (size_t i = 1; i <= order.size(); ++i) {
+        driver->Press(TKey::Tab);
+        EXPECT_EQ(driver->FocusedName(), order[i % order.size()]);
+    }
+    for (size_t i = order.size(); i > 0; --i) {
+        driver->Press(TKey::Tab, {.Shift = true});
+        EXPECT_EQ(driver->FocusedName(), order[i - 1]);
+    }
+}
+
+struct EnterCase : tests::TNamedRow {
+    const char* focus;
+    tests::TModifiers modifiers;
+    std::vector<std::string> boxes; // Edit1..Edit4 afterwards
+};
+
+// With row 0 chosen, halves 1 and 40 typed and NeedLevel "$FFFF0002".
+const EnterCase EnterCases[] = {
+    {"in_low_box_combines", "Edit1", {}, {"1", "40", "10", "2621441"}},
+    {"in_high_box_combines", "Edit2", {}, {"1", "40", "10", "2621441"}},
+    {"in_need_box_combines", "Edit3", {}, {"1", "40", "10", "2621441"}},
+    {"in_needlevel_box_combines", "Edit4", {}, {"1", "40", "10", "2621441"}},
+    {"on_combine_button_combines", "Button1", {}, {"1", "40", "10", "2621441"}},
+    {"on_split_button_splits", "Button2", {}, {"2", "65535", "10", "$FFFF0002"}},
+    {"with_shift_does_nothing", "Edit1", {.Shift = true}, {"1", "40", "10", "$FFFF0002"}},
+    {"with_control_does_nothing", "Edit1", {.Control = true}, {"1", "40", "10", "$FFFF0002"}},
+    {"with_alt_does_nothing", "Edit1", {.Alt = true}, {"1", "40", "10", "$FFFF0002"}},
+};
+
+class EnterKey : public Form, public testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterKey, PressesTheRightButton) {
+    driver->PickWithMouse(0);
+    driver->Type(form.Edit1, "1");
+    driver->Type(form.Edit2, "40");
+    driver->Type(form.Edit4, "$FFFF0002");
+    Control(GetParam().focus).SetFocus();
+
+    driver->Press(TKey::Enter, GetParam().modifiers);
+
+    EXPECT_EQ(Boxes(), GetParam().boxes);
+    EXPECT_FALSE(driver->TakeErrorBox().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(, EnterKey, testing::ValuesIn(EnterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Form, EscapeLeavesTheWindowOpenAndUnchanged) {
+    driver->PickWithMouse(4);
+    for (const char* focus : {"Edit1", "Button1", "Button2", "ComboBox1"}) {
+        Control(focus).SetFocus();
+        driver->Press(TKey::Escape);
+        EXPECT_TRUE(driver->FormVisible()) << focus;
+    }
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"0", "0", "40", "0"}));
+}
+
+TEST_F(Form, PickingARowByMouseShowsTheKind) {
+    driver->Type(form.Edit2, "typed");
+    driver->PickWithMouse(13);
+    EXPECT_EQ(form.ComboBox1.ItemIndex(), 13);
+    EXPECT_EQ(form.Label1.Caption(), "佩戴需要转生等级");
+    EXPECT_EQ(form.Label2.Caption(), "佩戴需要道士职业");
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"0", "2", "45", "0"}));
+
+    driver->Type(form.Edit2, "typed");
+    driver->PickWithMouse(9);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"0", "typed", "81", "0"}));
+}
+
+TEST_F(Form, PickingARowByKeyboardRunsTheChangeForEachStep) {
+    driver->Type(form.Edit3, "typed");
+    driver->PickWithKeyboard(12); // passes row 11 on the way
+    EXPECT_EQ(form.Label2.Caption(), "佩戴需要法师职业");
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"0", "1", "45", "0"}));
+    driver->PickWithKeyboard(10); // back up through row 11
+    EXPECT_EQ(form.Label1.Caption(), "佩戴需要>=会员类型");
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"0", "0", "81", "0"}));
+}
+
+TEST_F(Form, NoKindChosenMeansNeitherButtonActs) {
+    driver->Type(form.Edit1, "abc");
+    driver->Type(form.Edit4, "abc");
+    driver->Click(form.Button1);
+    driver->Click(form.Button2);
+    form.Edit1.SetFocus();
+    driver->Press(TKey::Enter);
+    EXPECT_FALSE(driver->TakeErrorBox().has_value());
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"abc", "0", "0", "abc"}));
+}
+
+struct FailureCase : tests::TNamedRow {
+    const char* low;
+    const char* high;
+    const char* needLevel;
+    const char* button;
+    const char* message;
+};
+
+const FailureCase Failures[] = {
+    {"bad_high_half", "1", "x", "7", "Button1", "'x' is not a valid integer value."},
+    {"both_bad_names_low", " 5 ", "y", "7", "Button1", "' 5 ' is not a valid integer value."},
+    {"bad_needlevel", "1", "2", "abc", "Button2", "'abc' is not a valid integer value."},
+    {"needlevel_out_of_range", "1", "2", "4294967295", "Button2",
+     "'4294967295' is not a valid integer value."},
+    {"empty_needlevel", "1", "2", "", "Button2", "'' is not a valid integer value."},
+    {"format_directives_shown_literally", "%s%n%x", "2", "7", "Button1",
+     "'%s%n%x' is not a valid integer value."},
+    {"chinese_text", "五", "2", "7", "Button1", "'五' is not a valid integer value."},
+};
+
+class FormFailure : public Form, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FormFailure, ShowsTheErrorBoxAndChangesNothing) {
+    const FailureCase& row = GetParam();
+    driver->PickWithMouse(1);
+    driver->Type(form.Edit1, row.low);
+    driver->Type(form.Edit2, row.high);
+    driver->Type(form.Edit4, row.needLevel);
+    const std::vector<std::string> before = Boxes();
+
+    driver->Click(form.Find<widgets::TButton>(row.button));
+
+    ExpectErrorBox(row.message);
+    EXPECT_EQ(Boxes(), before);
+    EXPECT_TRUE(driver->FormVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(, FormFailure, testing::ValuesIn(Failures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Form, ResizingMovesNoControl) {
+    for (auto [width, height] : {std::pair{800, 600}, std::pair{200, 100}}) {
+        driver->ResizeClient(width, height);
+        for (const Placement& placement : StartLayout) {
+            EXPECT_EQ(Control(placement.name).BoundsRect(), placement.bounds) << placement.name;
+        }
+    }
+}
+
+TEST_F(Form, LongPastedTextStaysWhole) {
+    const std::string text(40'000, '7');
+    driver->Paste(form.Edit1, text);
+    EXPECT_EQ(form.Edit1.Text(), text);
+}
+
+TEST_F(Form, AFullUseFromStartToSplit) {
+    driver->PickWithMouse(0);
+    EXPECT_EQ(form.Label1.Caption(), "职业(0=战 1=法 2=道)");
+    EXPECT_EQ(form.Label2.Caption(), "佩戴需要等级");
+    driver->Type(form.Edit1, "1");
+    driver->Type(form.Edit2, "40");
+    driver->Press(TKey::Enter);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"1", "40", "10", "2621441"}));
+
+    driver->Type(form.Edit4, "abc");
+    driver->Click(form.Button2);
+    ExpectErrorBox("'abc' is not a valid integer value.");
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"1", "40", "10", "abc"}));
+
+    driver->Type(form.Edit4, "-2147483648");
+    driver->Click(form.Button2);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"0", "32768", "10", "-2147483648"}));
+    EXPECT_FALSE(driver->TakeErrorBox().has_value());
+}
+
+} // namespace

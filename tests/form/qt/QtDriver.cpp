@@ -1,0 +1,199 @@
+#include "tests/form/FormDriver.h"
+#include "widgets/qt/Peers.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <stdexcept>
+
+namespace tests {
+
+namespace {
+
+// One application for the whole test process, as in the program.
+widgets::TApplication& SharedApplication() {
+    static widgets::TApplication* application = [] {
+        auto* created = new widgets::TApplication;
+        created->Initialize();
+        return created;
+    }();
+    return *application;
+}
+
+Qt::Key QtKey(TKey key) {
+    switch (key) {
+    case TKey::Enter:
+        return Qt::Key_Return;
+    case TKey::Escape:
+        return Qt::Key_Escape;
+    case TKey::Tab:
+        return Qt::Key_Tab;
+    case TKey::Down:
+        return Qt::Key_Down;
+    case TKey::Up:
+        return Qt::Key_Up;
+    }
+    throw std::logic_error("unknown key");
+}
+
+Qt::KeyboardModifiers QtModifiers(TModifiers modifiers) {
+    Qt::KeyboardModifiers held;
+    held.setFlag(Qt::ShiftModifier, modifiers.Shift);
+    held.setFlag(Qt::ControlModifier, modifiers.Control);
+    held.setFlag(Qt::AltModifier, modifiers.Alt);
+    return held;
+}
+
+class TQtDriver : public TFormDriver {
+public:
+    TQtDriver() {
+        ownedForm_ = std::make_unique<ui::TForm1>(SharedApplication());
+        form_ = ownedForm_.get();
+        form_->Show();
+        Window().activateWindow();
+        if (!QTest::qWaitForWindowActive(&Window())) {
+            throw std::runtime_error("the form never became active");
+        }
+    }
+
+    void Type(widgets::TEdit& edit, std::string_view text) override {
+        Act([&] {
+            QWidget* box = edit.Peer().Widget;
+            QTest::mouseClick(box, Qt::LeftButton);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_Delete);
+            TypeCharacters(*box, widgets::ToQt(text));
+        });
+    }
+
+    void Paste(widgets::TEdit& edit, std::string_view text) override {
+        Act([&] {
+            QGuiApplication::clipboard()->setText(widgets::ToQt(text));
+            QWidget* box = edit.Peer().Widget;
+            QTest::mouseClick(box, Qt::LeftButton);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        });
+    }
+
+    void Press(TKey key, TModifiers modifiers) override {
+        Act([&] {
+            QWidget* target = QApplication::focusWidget();
+            QTest::keyClick(target ? target : &Window(), QtKey(key), QtModifiers(modifiers));
+        });
+    }
+
+    void Click(widgets::TButton& button) override {
+        Act([&] { QTest::mouseClick(button.Peer().Widget, Qt::LeftButton); });
+    }
+
+    void PickWithMouse(int row) override {
+        auto& combo = *static_cast<QComboBox*>(form_->ComboBox1.Peer().Widget);
+        Act([&] {
+            QTest::mouseClick(&combo, Qt::LeftButton);
+            QAbstractItemView& list = *combo.view();
+            if (!QTest::qWaitForWindowExposed(list.window())) {
+                throw std::runtime_error("the list did not open");
+            }
+            // Qt ignores a release that follows the opening click too closely.
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+            const QRect rowRect = list.visualRect(combo.model()->index(row, 0));
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowRect.center());
+        });
+    }
+
+    void PickWithKeyboard(int row) override {
+        form_->ComboBox1.SetFocus();
+        for (int step = 0; step < 100 && form_->ComboBox1.ItemIndex() != row; ++step) {
+            Press(form_->ComboBox1.ItemIndex() < row ? TKey::Down : TKey::Up, {});
+        }
+    }
+
+    void ResizeClient(int width, int height) override {
+        Window().resize(width, height);
+        QTest::qWait(20);
+    }
+
+    std::string FocusedName() override {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && focused->window() == &Window() ? widgets::FromQt(focused->objectName())
+                                                         : std::string();
+    }
+
+    std::optional<TErrorBox> TakeErrorBox() override {
+        return std::exchange(lastBox_, std::nullopt);
+    }
+
+    widgets::TBounds ClientBounds() override {
+        return {Window().x(), Window().y(), Window().width(), Window().height()};
+    }
+
+    bool FormVisible() override { return Window().isVisible(); }
+
+private:
+    QWidget& Window() { return *form_->Peer().Window; }
+
+    // ASCII as key strokes; anything else arrives as an input method commits it.
+    static void TypeCharacters(QWidget& box, const QString& text) {
+        qsizetype start = 0;
+        while (start < text.size()) {
+            if (text[start].unicode() < 0x80) {
+                QTest::keyClick(&box, text[start].toLatin1());
+                ++start;
+                continue;
+            }
+            qsizetype end = start;
+            while (end < text.size() && text[end].unicode() >= 0x80) {
+                ++end;
+            }
+            QInputMethodEvent commit;
+            commit.setCommitString(text.mid(start, end - start));
+            QApplication::sendEvent(&box, &commit);
+            start = end;
+        }
+    }
+
+    // Runs a user action; an error box it opens is read and closed with OK
+    // from inside the box's own event loop.
+    template <class TAction> void Act(TAction action) {
+        lastBox_.reset();
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [this] { CloseErrorBox(); });
+        watcher.start(5);
+        action();
+        QApplication::processEvents();
+    }
+
+    void CloseErrorBox() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            return;
+        }
+        TErrorBox seen{widgets::FromQt(box->windowTitle()),
+                       widgets::FromQt(box->text()),
+                       box->icon() == QMessageBox::Critical,
+                       {}};
+        for (QAbstractButton* button : box->buttons()) {
+            seen.Buttons.push_back(widgets::FromQt(button->text()));
+        }
+        lastBox_ = seen;
+        box->button(QMessageBox::Ok)->click();
+    }
+
+    std::unique_ptr<ui::TForm1> ownedForm_;
+    std::optional<TErrorBox> lastBox_;
+};
+
+} // namespace
+
+std::unique_ptr<TFormDriver> StartForm() {
+    return std::make_unique<TQtDriver>();
+}
+
+} // namespace tests

@@ -1,0 +1,41 @@
+#include "tests/form/FormDriver.h"
+#include "widgets/qt/Peers.h"
+
+#include <QFontInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(QtForm, SongFontResolvesToAnInstalledSongStyleFont) {
+    const auto driver = tests::StartForm();
+    for (const auto& control : driver->Form().Controls()) {
+        const QString family = QFontInfo(control->Peer().Widget->font()).family();
+        EXPECT_TRUE(family == "宋体" || family == "SimSun" || family == "AR PL UMing CN")
+            << control->Name() << ": " << widgets::FromQt(family);
+    }
+}
+
+TEST(QtForm, AMebibytePasteStaysWhole) {
+    const auto driver = tests::StartForm();
+    const std::string text(1 << 20, '5');
+    for (widgets::TEdit* edit : {&driver->Form().Edit1, &driver->Form().Edit4}) {
+        driver->Paste(*edit, text);
+        EXPECT_EQ(edit->Text(), text) << edit->Name();
+    }
+}
+
+TEST(QtForm, BoxesAndListCarryAccessibleNames) {
+    const auto driver = tests::StartForm();
+    ui::TForm1& form = driver->Form();
+    driver->PickWithMouse(0);
+    const auto name = [](const widgets::TControl& control) {
+        return widgets::FromQt(control.Peer().Widget->accessibleName());
+    };
+    EXPECT_EQ(name(form.Edit1), "职业(0=战 1=法 2=道)");
+    EXPECT_EQ(name(form.Edit2), "佩戴需要等级");
+    EXPECT_EQ(name(form.Edit3), "Need");
+    EXPECT_EQ(name(form.Edit4), "NeedLevel");
+    EXPECT_EQ(name(form.ComboBox1), "选择穿戴条件:");
+}
+
+} // namespace
