@@ -1,0 +1,205 @@
+#include "cli/NeedLevelTool.h"
+
+#include "core/Calculator.h"
+
+#include <functional>
+#include <istream>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string_view>
+
+namespace cli {
+
+namespace {
+
+constexpr std::string_view Usage = R"(usage: needlevel pack LOW HIGH
+       needlevel split NEEDLEVEL
+       needlevel explain NEED NEEDLEVEL
+       needlevel kinds
+       needlevel --help | --version
+
+pack, split and explain given no values read records from standard input,
+one a line, fields separated by blanks or tabs, and write one line for each.
+Values are decimal or hexadecimal ("$FFFF0002", "0x10", "x10").
+)";
+
+constexpr std::string_view Version = "needlevel 1.0.0";
+
+// A record that names no requirement kind.
+class ENoMatch : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using TValues = std::vector<std::string>;
+using TCommand = std::function<std::string(const TValues&)>;
+
+struct TCommandSpec {
+    size_t ValueCount;
+    TCommand Run;
+};
+
+std::string Pack(const TValues& values) {
+    const int32_t low = core::StrToInt(values[0]);
+    const int32_t high = core::StrToInt(values[1]);
+    return core::IntToStr(core::PackNeedLevel(low, high));
+}
+
+std::string Split(const TValues& values) {
+    const core::TNeedLevelHalves halves = core::UnpackNeedLevel(core::StrToInt(values[0]));
+    return core::IntToStr(halves.low) + '\t' + core::IntToStr(halves.high);
+}
+
+// One tab-separated group per matching kind: its list text, then each half
+// with its caption. Code "81" names two kinds, so a line may hold two groups.
+std::string Explain(const TValues& values) {
+    const int32_t need = core::StrToInt(values[0]);
+    const core::TNeedLevelHalves halves = core::UnpackNeedLevel(core::StrToInt(values[1]));
+    std::string line;
+    for (const core::TRequirementKind& kind : core::RequirementKinds) {
+        if (core::StrToInt(kind.NeedCode) != need) {
+            continue;
+        }
+        if (kind.HighPreset && core::StrToInt(*kind.HighPreset) != halves.high) {
+            continue;
+        }
+        if (!line.empty()) {
+            line += '\t';
+        }
+        line.append(kind.ListText)
+            .append("\t")
+            .append(kind.LowCaption)
+            .append("=" + core::IntToStr(halves.low) + "\t")
+            .append(kind.HighCaption)
+            .append("=" + core::IntToStr(halves.high));
+    }
+    if (line.empty()) {
+        throw ENoMatch("no requirement kind has Need " + values[0] + " with NeedLevel " +
+                       values[1]);
+    }
+    return line;
+}
+
+void WriteKinds(std::ostream& out) {
+    out << "index\tneed\tlist\tlow\thigh\tpreset\n";
+    for (size_t i = 0; i < core::RequirementKinds.size(); ++i) {
+        const core::TRequirementKind& kind = core::RequirementKinds[i];
+        out << i << '\t' << kind.NeedCode << '\t' << kind.ListText << '\t' << kind.LowCaption
+            << '\t' << kind.HighCaption << '\t' << kind.HighPreset.value_or("") << '\n';
+    }
+}
+
+const std::map<std::string_view, TCommandSpec>& Commands() {
+    static const std::map<std::string_view, TCommandSpec> commands{
+        {"pack", {2, Pack}},
+        {"split", {1, Split}},
+        {"explain", {2, Explain}},
+    };
+    return commands;
+}
+
+// The message for a value or record that failed, or nothing on success.
+std::optional<std::string> RunOne(const TCommandSpec& command, const TValues& values,
+                                  std::ostream& out) {
+    try {
+        const std::string line = command.Run(values);
+        out << line << '\n';
+        return std::nullopt;
+    } catch (const core::EConvertError& error) {
+        return error.what();
+    } catch (const ENoMatch& error) {
+        return error.what();
+    }
+}
+
+TValues Fields(std::string_view line) {
+    TValues fields;
+    size_t pos = 0;
+    while (true) {
+        pos = line.find_first_not_of(" \t", pos);
+        if (pos == std::string_view::npos) {
+            return fields;
+        }
+        const size_t end = std::min(line.find_first_of(" \t", pos), line.size());
+        fields.emplace_back(line.substr(pos, end - pos));
+        pos = end;
+    }
+}
+
+// One output line per input line, so the output can be pasted beside the input.
+int RunBatch(const TCommandSpec& command, std::istream& in, std::ostream& out, std::ostream& err) {
+    int status = 0;
+    std::string line;
+    for (size_t number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const TValues fields = Fields(line);
+        std::optional<std::string> failure;
+        if (fields.empty()) {
+            out << '\n';
+        } else if (fields.size() != command.ValueCount) {
+            failure = "expected " + std::to_string(command.ValueCount) + " values, found " +
+                      std::to_string(fields.size());
+        } else {
+            failure = RunOne(command, fields, out);
+        }
+        if (failure) {
+            out << '\n';
+            err << "line " << number << ": " << *failure << '\n';
+            status = 1;
+        }
+    }
+    return status;
+}
+
+int Misuse(std::ostream& err, std::string_view reason) {
+    err << "needlevel: " << reason << '\n' << Usage;
+    return 2;
+}
+
+} // namespace
+
+int RunNeedLevel(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                 std::ostream& err) {
+    if (args.empty()) {
+        return Misuse(err, "no command given");
+    }
+    const std::string& name = args[0];
+    const TValues values(args.begin() + 1, args.end());
+    if (name == "--help" || name == "-h") {
+        out << Usage;
+        return 0;
+    }
+    if (name == "--version") {
+        out << Version << '\n';
+        return 0;
+    }
+    if (name == "kinds") {
+        if (!values.empty()) {
+            return Misuse(err, "kinds takes no values");
+        }
+        WriteKinds(out);
+        return 0;
+    }
+    const auto found = Commands().find(name);
+    if (found == Commands().end()) {
+        return Misuse(err, "unknown command '" + name + "'");
+    }
+    const TCommandSpec& command = found->second;
+    if (values.empty()) {
+        return RunBatch(command, in, out, err);
+    }
+    if (values.size() != command.ValueCount) {
+        return Misuse(err, name + " takes " + std::to_string(command.ValueCount) + " values");
+    }
+    if (const std::optional<std::string> failure = RunOne(command, values, out)) {
+        err << "needlevel: " << *failure << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace cli

@@ -1,0 +1,118 @@
+# End-to-end cases of the built needlevel: each runs the program with an
+# argument list (and standard input) and checks output, errors and status.
+# Run as: cmake -DNEEDLEVEL=<program> [-DEMULATOR=<runner>] -P NeedLevelCases.cmake
+
+cmake_policy(VERSION 3.25)
+set(failures 0)
+set(tab "\t")
+
+function(first_line variable)
+    string(FIND "${${variable}}" "\n" line_end)
+    string(SUBSTRING "${${variable}}" 0 ${line_end} line)
+    set(${variable} "${line}" PARENT_SCOPE)
+endfunction()
+
+# expect(<name> [ARGS <arg>...] [STDIN <text>] OUT|OUT_FIRST_LINE <text>
+#        ERR|ERR_FIRST_LINE <text> STATUS <code>)
+# The _FIRST_LINE forms compare only the first line, for texts that end in the usage.
+function(expect name)
+    cmake_parse_arguments(PARSE_ARGV 1 CASE ""
+        "STDIN;OUT;OUT_FIRST_LINE;ERR;ERR_FIRST_LINE;STATUS" "ARGS")
+    set(input_file "${CMAKE_CURRENT_BINARY_DIR}/needlevel-${name}.in")
+    file(WRITE "${input_file}" "${CASE_STDIN}")
+    execute_process(
+        COMMAND ${EMULATOR} "${NEEDLEVEL}" ${CASE_ARGS}
+        INPUT_FILE "${input_file}"
+        OUTPUT_VARIABLE out
+        ERROR_VARIABLE err
+        RESULT_VARIABLE status)
+    set(problems "")
+    if(DEFINED CASE_OUT_FIRST_LINE)
+        first_line(out)
+        set(CASE_OUT "${CASE_OUT_FIRST_LINE}")
+    endif()
+    if(NOT "${out}" STREQUAL "${CASE_OUT}")
+        string(APPEND problems "\n  output:   [${out}]\n  expected: [${CASE_OUT}]")
+    endif()
+    if(DEFINED CASE_ERR_FIRST_LINE)
+        first_line(err)
+        set(CASE_ERR "${CASE_ERR_FIRST_LINE}")
+    endif()
+    if(NOT "${err}" STREQUAL "${CASE_ERR}")
+        string(APPEND problems "\n  errors:   [${err}]\n  expected: [${CASE_ERR}]")
+    endif()
+    if(NOT "${status}" STREQUAL "${CASE_STATUS}")
+        string(APPEND problems "\n  status:   ${status}, expected ${CASE_STATUS}")
+    endif()
+    if(problems)
+        message("FAIL ${name}${problems}")
+        math(EXPR failures "${failures} + 1")
+        set(failures ${failures} PARENT_SCOPE)
+    else()
+        message("ok   ${name}")
+    endif()
+endfunction()
+
+expect(pack ARGS pack 1 40 OUT "2621441\n" ERR "" STATUS 0)
+expect(pack_shows_signed ARGS pack 2 65535 OUT "-65534\n" ERR "" STATUS 0)
+expect(pack_wraps_halves ARGS pack 65536 1 OUT "65536\n" ERR "" STATUS 0)
+expect(pack_hex_and_sign ARGS pack 0x10 +5 OUT "327696\n" ERR "" STATUS 0)
+expect(split_hex ARGS split $FFFF0002 OUT "2${tab}65535\n" ERR "" STATUS 0)
+expect(split_negative ARGS split -1 OUT "65535${tab}65535\n" ERR "" STATUS 0)
+expect(explain_one_kind ARGS explain 45 131075
+    OUT "需要转生等级与道士职业${tab}佩戴需要转生等级=3${tab}佩戴需要道士职业=2\n" ERR "" STATUS 0)
+expect(explain_shared_code ARGS explain 81 131075
+    OUT "需要会员类型与会员等级${tab}佩戴需要会员类型=3${tab}佩戴需要会员等级=2${tab}需要大于等于会员类型与会员等级${tab}佩戴需要>=会员类型=3${tab}佩戴需要>=会员等级=2\n"
+    ERR "" STATUS 0)
+expect(explain_class_and_level ARGS explain 10 2621441
+    OUT "需要职业与等级${tab}职业(0=战 1=法 2=道)=1${tab}佩戴需要等级=40\n" ERR "" STATUS 0)
+expect(explain_no_kind_for_preset ARGS explain 45 327683 OUT ""
+    ERR "needlevel: no requirement kind has Need 45 with NeedLevel 327683\n" STATUS 1)
+expect(explain_unknown_code ARGS explain 99 1 OUT ""
+    ERR "needlevel: no requirement kind has Need 99 with NeedLevel 1\n" STATUS 1)
+expect(bad_value ARGS pack abc 1 OUT ""
+    ERR "needlevel: 'abc' is not a valid integer value\n" STATUS 1)
+expect(out_of_range ARGS split 4294967295 OUT ""
+    ERR "needlevel: '4294967295' is not a valid integer value\n" STATUS 1)
+expect(format_directives_literal ARGS split %s%n%x OUT ""
+    ERR "needlevel: '%s%n%x' is not a valid integer value\n" STATUS 1)
+expect(help ARGS -h OUT_FIRST_LINE "usage: needlevel pack LOW HIGH" ERR "" STATUS 0)
+expect(version ARGS --version OUT "needlevel 1.0.0\n" ERR "" STATUS 0)
+expect(no_command OUT "" ERR_FIRST_LINE "needlevel: no command given" STATUS 2)
+expect(unknown_command ARGS add 1 2 OUT "" ERR_FIRST_LINE "needlevel: unknown command 'add'" STATUS 2)
+expect(too_few_values ARGS pack 1 OUT "" ERR_FIRST_LINE "needlevel: pack takes 2 values" STATUS 2)
+expect(kinds_takes_nothing ARGS kinds 1 OUT "" ERR_FIRST_LINE "needlevel: kinds takes no values" STATUS 2)
+
+expect(batch_mixed ARGS pack
+    STDIN "1 40\n\nabc 2\n3\t2\r\n1 2 3\n  5   45\n"
+    OUT "2621441\n\n\n131075\n\n2949125\n"
+    ERR "line 3: 'abc' is not a valid integer value\nline 5: expected 2 values, found 3\n"
+    STATUS 1)
+expect(batch_explain_keeps_lines ARGS explain
+    STDIN "45 131075\n99 1\n"
+    OUT "需要转生等级与道士职业${tab}佩戴需要转生等级=3${tab}佩戴需要道士职业=2\n\n"
+    ERR "line 2: no requirement kind has Need 99 with NeedLevel 1\n"
+    STATUS 1)
+expect(batch_all_good ARGS split STDIN "2621441\n-1\n" OUT "1${tab}40\n65535${tab}65535\n" ERR ""
+    STATUS 0)
+
+# The kinds table: header and first and last rows.
+execute_process(COMMAND ${EMULATOR} "${NEEDLEVEL}" kinds OUTPUT_VARIABLE kinds RESULT_VARIABLE status)
+string(REPLACE "\n" ";" rows "${kinds}")
+list(GET rows 0 header)
+list(GET rows 1 first)
+list(GET rows 14 last)
+list(LENGTH rows count)
+if(NOT status EQUAL 0 OR NOT count EQUAL 16
+   OR NOT header STREQUAL "index${tab}need${tab}list${tab}low${tab}high${tab}preset"
+   OR NOT first STREQUAL "0${tab}10${tab}需要职业与等级${tab}职业(0=战 1=法 2=道)${tab}佩戴需要等级${tab}"
+   OR NOT last STREQUAL "13${tab}45${tab}需要转生等级与道士职业${tab}佩戴需要转生等级${tab}佩戴需要道士职业${tab}2")
+    message("FAIL kinds\n${kinds}")
+    math(EXPR failures "${failures} + 1")
+else()
+    message("ok   kinds")
+endif()
+
+if(failures GREATER 0)
+    message(FATAL_ERROR "${failures} needlevel case(s) failed")
+endif()
