@@ -34,6 +34,9 @@ public:
     // Shows the main form and runs the event loop until it closes; returns the exit code.
     int Run();
 
+    // Handles the events waiting now, as the event loop would, and returns.
+    void ProcessMessages();
+
     // Runs an event handler; an exception that leaves it is shown in the error box.
     void RunHandler(const TNotifyEvent& handler) noexcept;
 

@@ -23,6 +23,13 @@ struct TModifiers {
     bool Alt = false;
 };
 
+struct TExtent {
+    int Width = 0;
+    int Height = 0;
+
+    bool operator==(const TExtent&) const = default;
+};
+
 struct TErrorBox {
     std::string Caption;
     std::string Text;
@@ -56,6 +63,8 @@ public:
     virtual std::optional<TErrorBox> TakeErrorBox() = 0;
     // Client area of the form and its outer frame's position, in layout pixels.
     virtual widgets::TBounds ClientBounds() = 0;
+    // How large text is drawn in font, by the toolkit's own measure, in layout pixels.
+    virtual TExtent TextExtent(const widgets::TFont& font, std::string_view text) = 0;
     virtual bool FormVisible() = 0;
 
 protected:

@@ -42,6 +42,8 @@ int TApplication::Run() {
     return QApplication::exec();
 }
 
+void TApplication::ProcessMessages() { QApplication::processEvents(); }
+
 void TApplication::ShowException(std::string_view message) {
     QWidget* parent = MainForm() ? MainForm()->Peer().Window.get() : nullptr;
     QMessageBox box(QMessageBox::Critical, ToQt(title_), ToQt(ErrorBoxText(message)),

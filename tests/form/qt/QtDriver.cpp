@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -135,6 +136,13 @@ public:
     }
 
     bool FormVisible() override { return Window().isVisible(); }
+
+    TExtent TextExtent(const widgets::TFont& font, std::string_view text) override {
+        QFont qfont(widgets::ToQt(font.Name));
+        qfont.setPixelSize(font.PixelHeight);
+        const QSize size = QFontMetrics(qfont).size(Qt::TextSingleLine, widgets::ToQt(text));
+        return {size.width(), size.height()};
+    }
 
 private:
     QWidget& Window() { return *form_->Peer().Window; }

@@ -1,0 +1,59 @@
+#include "tests/NamedRow.h"
+#include "widgets/Application.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+struct TitleCase : tests::TNamedRow {
+    const char* path;
+    const char* title;
+};
+
+const TitleCase TitleCases[] = {
+    {"windows_exe", "C:\\Program Files\\Tessolva\\Tessolva.exe", "Tessolva"},
+    {"upper_case_name", "C:\\TOOLS\\TESSOLVA.EXE", "Tessolva"},
+    {"linux_program", "/usr/bin/Tessolva", "Tessolva"},
+    {"lower_case_first_stays", "/opt/tessolva", "tessolva"},
+    {"cut_at_first_full_stop", "D:\\my.calc.exe", "my"},
+    {"dot_in_directory_only", "/home/a.b/NeedCalc", "Needcalc"},
+    {"forward_slashes_on_windows", "C:/x/NeedLevel.exe", "Needlevel"},
+    {"chinese_name", "C:\\计算器.exe", "计算器"},
+};
+
+class TitleRule : public testing::TestWithParam<TitleCase> {};
+
+TEST_P(TitleRule, ComesFromTheExecutableName) {
+    EXPECT_EQ(widgets::TitleFromExecutablePath(GetParam().path), GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(, TitleRule, testing::ValuesIn(TitleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BoxTextCase : tests::TNamedRow {
+    const char* message;
+    const char* text;
+};
+
+const BoxTextCase BoxTextCases[] = {
+    {"letter_gets_full_stop", "'abc' is not a valid integer value",
+     "'abc' is not a valid integer value."},
+    {"full_stop_stays_single", "Done.", "Done."},
+    {"characters_before_full_stop_unchanged", "Why!", "Why!"},
+    {"comma_sorts_before_full_stop", "a,", "a,"},
+    {"slash_sorts_after_full_stop", "a/", "a/."},
+    {"chinese_last_character", "错误", "错误."},
+    {"empty_message", "", ""},
+};
+
+class ErrorBoxText : public testing::TestWithParam<BoxTextCase> {};
+
+TEST_P(ErrorBoxText, AddsAFullStopAfterCharactersSortingAfterIt) {
+    EXPECT_EQ(widgets::ErrorBoxText(GetParam().message), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ErrorBoxText, testing::ValuesIn(BoxTextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,23 @@
+# Fails when an executable imports a DLL that Windows does not ship itself.
+# Run as: cmake -DOBJDUMP=<objdump> -DPROGRAMS=<exe>[;<exe>...] -P CheckImports.cmake
+cmake_policy(VERSION 3.25)
+set(system_dlls ADVAPI32.DLL COMCTL32.DLL GDI32.DLL KERNEL32.DLL MSVCRT.DLL USER32.DLL)
+foreach(program IN LISTS PROGRAMS)
+    execute_process(COMMAND "${OBJDUMP}" -p "${program}" OUTPUT_VARIABLE dump
+        RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "cannot read ${program}")
+    endif()
+    string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+    if(NOT imports)
+        message(FATAL_ERROR "${program} imports nothing: not the file expected")
+    endif()
+    foreach(import IN LISTS imports)
+        string(REPLACE "DLL Name: " "" dll "${import}")
+        string(TOUPPER "${dll}" dll)
+        if(NOT dll IN_LIST system_dlls)
+            message(FATAL_ERROR "${program} needs ${dll}, which Windows does not ship")
+        endif()
+        message("${program}: ${dll}")
+    endforeach()
+endforeach()

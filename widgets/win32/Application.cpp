@@ -1,0 +1,82 @@
+#include "widgets/Application.h"
+
+#include "widgets/win32/Peers.h"
+
+#include <commctrl.h>
+
+namespace widgets {
+
+namespace {
+
+// Enter with Shift or Ctrl held is no dialog key: the form's buttons ignore it.
+bool IsModifiedEnter(const MSG& message) {
+    return message.message == WM_KEYDOWN && message.wParam == VK_RETURN &&
+           (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0);
+}
+
+// Dialog navigation (Tab, Shift+Tab, Enter, Escape) for the form the message
+// belongs to, then ordinary dispatch.
+void Dispatch(MSG& message) {
+    const HWND top = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (top && !IsModifiedEnter(message) && IsDialogMessageW(top, &message)) {
+        return;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+std::string ExecutablePath() {
+    std::wstring path(MAX_PATH, L'\0');
+    while (true) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return FromWide(path);
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+} // namespace
+
+TApplication::TApplication() : peer_(std::make_unique<TPeer>()) {}
+
+TApplication::~TApplication() = default;
+
+void TApplication::Initialize() {
+    SetProcessDPIAware();
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    title_ = TitleFromExecutablePath(ExecutablePath());
+}
+
+int TApplication::Run() {
+    if (TForm* form = MainForm()) {
+        form->Show();
+    }
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        Dispatch(message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+void TApplication::ProcessMessages() {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam)); // leave it for Run
+            return;
+        }
+        Dispatch(message);
+    }
+}
+
+void TApplication::ShowException(std::string_view message) {
+    const HWND owner = MainForm() ? MainForm()->Peer().Handle : GetActiveWindow();
+    MessageBoxW(owner, ToWide(ErrorBoxText(message)).c_str(), ToWide(title_).c_str(),
+                MB_OK | MB_ICONERROR);
+}
+
+} // namespace widgets

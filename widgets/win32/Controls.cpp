@@ -1,0 +1,181 @@
+#include "widgets/Controls.h"
+
+#include "widgets/Application.h"
+#include "widgets/win32/Peers.h"
+
+#include <stdexcept>
+
+namespace widgets {
+
+namespace {
+
+// Control IDs start clear of IDOK and IDCANCEL, which Enter and Escape send.
+constexpr int FirstControlId = 100;
+
+std::unique_ptr<TControl::TPeer> MakePeer(TForm& owner, const TControlSpec& spec,
+                                          const wchar_t* windowClass, DWORD style,
+                                          DWORD extendedStyle = 0, int extraHeight = 0) {
+    const TForm::TPeer& form = owner.Peer();
+    if (spec.TabOrder >= 0) {
+        style |= WS_TABSTOP;
+    }
+    const int id = FirstControlId + static_cast<int>(owner.Controls().size());
+    const HWND handle = CreateWindowExW(
+        extendedStyle, windowClass, ToWide(spec.Text).c_str(), WS_CHILD | WS_VISIBLE | style,
+        form.Scale(spec.Bounds.Left), form.Scale(spec.Bounds.Top), form.Scale(spec.Bounds.Width),
+        form.Scale(spec.Bounds.Height) + extraHeight, form.Handle,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+    if (!handle) {
+        throw std::runtime_error("cannot create the control " + std::string(spec.Name));
+    }
+    auto peer = std::make_unique<TControl::TPeer>();
+    peer->Handle = handle;
+    return peer;
+}
+
+RECT RectInParent(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+void Resize(HWND window, int width, int height) {
+    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A label is exactly as large as its caption drawn in its font.
+void FitToCaption(const TControl& label) {
+    const HWND handle = label.Peer().Handle;
+    const std::wstring caption = ToWide(WindowText(handle));
+    const HDC dc = GetDC(handle);
+    const HGDIOBJ previous =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(handle, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(handle, dc);
+    Resize(handle, size.cx, metrics.tmHeight);
+}
+
+} // namespace
+
+TControl::TControl(TForm& owner, std::string_view name, std::unique_ptr<TPeer> peer)
+    : owner_(owner), name_(name), peer_(std::move(peer)) {}
+
+TControl::~TControl() = default;
+
+TBounds TControl::BoundsRect() const {
+    const RECT rect = RectInParent(peer_->Handle);
+    const TForm::TPeer& form = owner_.Peer();
+    return {form.Unscale(rect.left), form.Unscale(rect.top), form.Unscale(rect.right - rect.left),
+            form.Unscale(rect.bottom - rect.top)};
+}
+
+TFont TControl::Font() const {
+    return peer_->Font;
+}
+
+void TControl::SetFont(const TFont& font) {
+    peer_->Font = font;
+    SendMessageW(peer_->Handle, WM_SETFONT, reinterpret_cast<WPARAM>(owner_.Peer().FontFor(font)),
+                 TRUE);
+    if (dynamic_cast<TLabel*>(this)) {
+        FitToCaption(*this);
+    }
+}
+
+// Win32 controls are named for screen readers by their own text or by the
+// label before them; the plain API offers no name to set.
+void TControl::SetAccessibleName(std::string_view) {}
+
+bool TControl::Focused() const {
+    return GetFocus() == peer_->Handle;
+}
+
+void TControl::SetFocus() {
+    ::SetFocus(peer_->Handle);
+}
+
+TLabel::TLabel(TForm& owner, const TControlSpec& spec)
+    : TControl(owner, spec.Name, MakePeer(owner, spec, L"STATIC", SS_LEFT | SS_NOPREFIX)) {
+    FitToCaption(*this);
+}
+
+std::string TLabel::Caption() const {
+    return WindowText(Peer().Handle);
+}
+
+void TLabel::SetCaption(std::string_view caption) {
+    SetWindowTextW(Peer().Handle, ToWide(caption).c_str());
+    FitToCaption(*this);
+}
+
+TEdit::TEdit(TForm& owner, const TControlSpec& spec)
+    : TControl(owner, spec.Name,
+               MakePeer(owner, spec, L"EDIT", ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE)) {
+    // Zero lifts the default limit of 32,767 characters to the largest there is.
+    SendMessageW(Peer().Handle, EM_SETLIMITTEXT, 0, 0);
+}
+
+std::string TEdit::Text() const {
+    return WindowText(Peer().Handle);
+}
+
+void TEdit::SetText(std::string_view text) {
+    SetWindowTextW(Peer().Handle, ToWide(text).c_str());
+}
+
+TButton::TButton(TForm& owner, const TControlSpec& spec)
+    : TControl(owner, spec.Name,
+               MakePeer(owner, spec, L"BUTTON", spec.Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON)),
+      default_(spec.Default) {}
+
+std::string TButton::Caption() const {
+    return WindowText(Peer().Handle);
+}
+
+void TButton::Click() {
+    SendMessageW(Peer().Handle, BM_CLICK, 0, 0);
+}
+
+TComboBox::TComboBox(TForm& owner, const TControlSpec& spec)
+    : TControl(owner, spec.Name,
+               MakePeer(owner, spec, L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL)) {}
+
+void TComboBox::SetItems(const std::vector<std::string>& items) {
+    const HWND handle = Peer().Handle;
+    SendMessageW(handle, CB_RESETCONTENT, 0, 0);
+    for (const std::string& item : items) {
+        SendMessageW(handle, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ToWide(item).c_str()));
+    }
+    SendMessageW(handle, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    // The window's height is that of the open list: room for every row.
+    const RECT closed = RectInParent(handle);
+    const auto rowHeight = static_cast<int>(SendMessageW(handle, CB_GETITEMHEIGHT, 0, 0));
+    const int listHeight =
+        rowHeight * static_cast<int>(items.size()) + 2 * GetSystemMetrics(SM_CYEDGE);
+    Resize(handle, closed.right - closed.left, closed.bottom - closed.top + listHeight);
+}
+
+std::vector<std::string> TComboBox::Items() const {
+    const HWND handle = Peer().Handle;
+    const auto count = static_cast<int>(SendMessageW(handle, CB_GETCOUNT, 0, 0));
+    std::vector<std::string> items;
+    for (int i = 0; i < count; ++i) {
+        const auto length = static_cast<size_t>(SendMessageW(handle, CB_GETLBTEXTLEN, i, 0));
+        std::wstring text(length + 1, L'\0');
+        SendMessageW(handle, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+        text.resize(length);
+        items.push_back(FromWide(text));
+    }
+    return items;
+}
+
+int TComboBox::ItemIndex() const {
+    return static_cast<int>(SendMessageW(Peer().Handle, CB_GETCURSEL, 0, 0));
+}
+
+} // namespace widgets

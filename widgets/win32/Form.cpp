@@ -1,0 +1,204 @@
+#include "widgets/Form.h"
+
+#include "widgets/Application.h"
+#include "widgets/win32/Peers.h"
+
+#include <stdexcept>
+
+namespace widgets {
+
+namespace {
+
+constexpr wchar_t FormClassName[] = L"TessolvaForm";
+constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+
+LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* peer = reinterpret_cast<TForm::TPeer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!peer || !peer->Handle) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    // Exceptions cannot unwind through user32's frames.
+    try {
+        return peer->HandleMessage(message, wParam, lParam);
+    } catch (const std::exception& error) {
+        peer->Form.Application().ShowException(error.what());
+    } catch (...) {
+        peer->Form.Application().ShowException("Unknown exception");
+    }
+    return 0;
+}
+
+void RegisterFormClass() {
+    static const bool registered = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = FormProcedure;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hIcon = LoadIconW(windowClass.hInstance, L"MAINICON");
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = FormClassName;
+        return RegisterClassExW(&windowClass) != 0;
+    }();
+    if (!registered) {
+        throw std::runtime_error("cannot register the form's window class");
+    }
+}
+
+int ScreenDpi() {
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+} // namespace
+
+TForm::TPeer::~TPeer() {
+    if (Handle) {
+        DestroyWindow(Handle);
+    }
+    for (const auto& [key, font] : Fonts) {
+        DeleteObject(font);
+    }
+}
+
+HFONT TForm::TPeer::FontFor(const TFont& font) {
+    const auto key = std::make_pair(font.Name, font.PixelHeight);
+    if (const auto found = Fonts.find(key); found != Fonts.end()) {
+        return found->second;
+    }
+    // A negative height asks for the character height, not the cell height.
+    const HFONT created =
+        CreateFontW(-Scale(font.PixelHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                    DEFAULT_PITCH | FF_DONTCARE, ToWide(font.Name).c_str());
+    if (!created) {
+        throw std::runtime_error("cannot create the font " + font.Name);
+    }
+    Fonts.emplace(key, created);
+    return created;
+}
+
+LRESULT TForm::TPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (lParam) {
+            const HWND source = reinterpret_cast<HWND>(lParam);
+            for (const auto& control : Form.Controls()) {
+                if (control->Peer().Handle != source) {
+                    continue;
+                }
+                auto* button = dynamic_cast<TButton*>(control.get());
+                auto* combo = dynamic_cast<TComboBox*>(control.get());
+                if (button && HIWORD(wParam) == BN_CLICKED) {
+                    Form.Application().RunHandler(button->OnClick);
+                } else if (combo && HIWORD(wParam) == CBN_SELCHANGE) {
+                    Form.Application().RunHandler(combo->OnChange);
+                }
+                return 0;
+            }
+        }
+        return 0; // Escape's IDCANCEL names no control: nothing happens
+    case DM_GETDEFID:
+        // Enter outside a button goes to the first default button in creation order.
+        for (const auto& control : Form.Controls()) {
+            if (auto* button = dynamic_cast<TButton*>(control.get()); button && button->Default()) {
+                return MAKELRESULT(GetDlgCtrlID(button->Peer().Handle), DC_HASDEFID);
+            }
+        }
+        return 0;
+    case WM_GETFONT:
+        // Plain windows keep no font of their own; the form answers with its.
+        return Font.Name.empty() ? 0 : reinterpret_cast<LRESULT>(FontFor(Font));
+    case WM_ACTIVATE:
+        // Give the focus back to the control that had it, as dialogs do.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            FocusBeforeDeactivation = GetFocus();
+        } else if (FocusBeforeDeactivation && IsChild(Handle, FocusBeforeDeactivation)) {
+            SetFocus(FocusBeforeDeactivation);
+            return 0;
+        }
+        break;
+    case WM_DESTROY:
+        if (Form.Application().MainForm() == &Form) {
+            PostQuitMessage(0);
+        }
+        Handle = nullptr;
+        return 0;
+    }
+    return DefWindowProcW(Handle, message, wParam, lParam);
+}
+
+TForm::TForm(TApplication& application, std::span<const TControlSpec> layout)
+    : application_(application), peer_(std::make_unique<TPeer>(*this)) {
+    RegisterFormClass();
+    peer_->Dpi = ScreenDpi();
+    const HWND window = CreateWindowExW(0, FormClassName, L"", FormStyle, CW_USEDEFAULT,
+                                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                                        nullptr, GetModuleHandleW(nullptr), peer_.get());
+    if (!window) {
+        throw std::runtime_error("cannot create the form's window");
+    }
+    peer_->Handle = window;
+    CreateControls(layout);
+}
+
+TForm::~TForm() {
+    controls_.clear();
+    peer_.reset(); // destroys the window and then the fonts its controls used
+}
+
+void TForm::ApplyTabOrder(const std::vector<TControl*>& order) {
+    // Dialog navigation follows the z-order of the children.
+    HWND previous = HWND_TOP;
+    for (TControl* control : order) {
+        SetWindowPos(control->Peer().Handle, previous, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        previous = control->Peer().Handle;
+    }
+}
+
+void TForm::SetCaption(std::string_view caption) {
+    SetWindowTextW(peer_->Handle, ToWide(caption).c_str());
+}
+
+std::string TForm::Caption() const {
+    return WindowText(peer_->Handle);
+}
+
+void TForm::SetClientSize(int width, int height) {
+    RECT frame{0, 0, peer_->Scale(width), peer_->Scale(height)};
+    AdjustWindowRectEx(&frame, FormStyle, FALSE, 0);
+    SetWindowPos(peer_->Handle, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::SetPosition(int left, int top) {
+    SetWindowPos(peer_->Handle, nullptr, left, top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::SetFont(const TFont& font) {
+    peer_->FontFor(font);
+    peer_->Font = font;
+}
+
+TFont TForm::Font() const {
+    return peer_->Font;
+}
+
+void TForm::Show() {
+    ShowWindow(peer_->Handle, SW_SHOWNORMAL);
+    UpdateWindow(peer_->Handle);
+    if (firstTabStop_) {
+        firstTabStop_->SetFocus();
+    }
+}
+
+} // namespace widgets

@@ -1,0 +1,54 @@
+#pragma once
+
+// The Win32 side of each neutral class, shared by the back end and its test
+// driver. Wide-character API only: UTF-8 inside, UTF-16 at this edge.
+
+#include "widgets/Application.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <windows.h>
+
+namespace widgets {
+
+std::wstring ToWide(std::string_view text);
+std::string FromWide(std::wstring_view text);
+
+// The text of any window, whatever its length.
+std::string WindowText(HWND window);
+
+struct TControl::TPeer {
+    HWND Handle = nullptr; // destroyed with the form's window
+    TFont Font;
+};
+
+struct TForm::TPeer {
+    explicit TPeer(TForm& form) : Form(form) {}
+    ~TPeer();
+    TPeer(const TPeer&) = delete;
+    TPeer& operator=(const TPeer&) = delete;
+
+    // Layout pixels (96 per inch) to screen pixels and back.
+    int Scale(int value) const { return MulDiv(value, Dpi, 96); }
+    int Unscale(int value) const { return MulDiv(value, 96, Dpi); }
+
+    // One GDI font per family and height, alive as long as the form.
+    HFONT FontFor(const TFont& font);
+
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    TForm& Form;
+    HWND Handle = nullptr;
+    int Dpi = 96;
+    TFont Font;
+    HWND FocusBeforeDeactivation = nullptr;
+    std::map<std::pair<std::string, int>, HFONT> Fonts;
+};
+
+struct TApplication::TPeer {
+    HINSTANCE Instance = GetModuleHandleW(nullptr);
+};
+
+} // namespace widgets
