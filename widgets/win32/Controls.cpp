@@ -58,6 +58,8 @@ void FitToCaption(const TControl& label) {
     SelectObject(dc, previous);
     ReleaseDC(handle, dc);
     Resize(handle, size.cx, metrics.tmHeight);
+    // The new caption was painted at the old size; paint it whole at the new one.
+    InvalidateRect(handle, nullptr, TRUE);
 }
 
 } // namespace
