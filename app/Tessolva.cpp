@@ -5,7 +5,7 @@
 
 int RunTessolva() {
     widgets::TApplication Application;
-    Application.Initialize();
+    ui::InitializeApplication(Application);
     Application.CreateForm<ui::TForm1>();
     return Application.Run();
 }

@@ -88,7 +88,7 @@ std::optional<int32_t> TryStrToInt(std::string_view text) {
 } // namespace
 
 EConvertError::EConvertError(std::string_view text)
-    : std::runtime_error("'" + std::string(text) + "' is not a valid integer value") {}
+    : std::runtime_error("'" + std::string(text) + "' is not a valid integer value"), text_(text) {}
 
 int32_t StrToInt(std::string_view text) {
     const std::optional<int32_t> value = TryStrToInt(text);

@@ -11,6 +11,12 @@ namespace core {
 class EConvertError : public std::runtime_error {
 public:
     explicit EConvertError(std::string_view text);
+
+    // The text that failed, whole.
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
 };
 
 // Reads a signed 32-bit integer: leading blanks, one optional sign, then a

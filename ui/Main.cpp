@@ -37,7 +37,40 @@ constexpr int Top = 186;
 const widgets::TFont FormFont{"宋体", 13};
 const widgets::TFont ControlFont{"宋体", 12};
 
+// A text this long shows whole in the error box; longer ones are cut, since a
+// message box takes seconds to lay out a text of a mebibyte.
+constexpr size_t ShownTextCharacters = 200;
+
+// The first count UTF-8 characters of text, or all of it.
+std::string_view FirstCharacters(std::string_view text, size_t count) {
+    size_t end = 0;
+    for (size_t seen = 0; end < text.size(); ++end) {
+        const bool leadByte = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+        if (leadByte && seen++ == count) {
+            break;
+        }
+    }
+    return text.substr(0, end);
+}
+
 } // namespace
+
+void InitializeApplication(widgets::TApplication& application) {
+    application.Initialize();
+    application.ExceptionMessage = ErrorBoxMessage;
+}
+
+std::string ErrorBoxMessage(const std::exception& error) {
+    const auto* conversion = dynamic_cast<const core::EConvertError*>(&error);
+    if (!conversion) {
+        return error.what();
+    }
+    const std::string_view shown = FirstCharacters(conversion->Text(), ShownTextCharacters);
+    if (shown.size() == conversion->Text().size()) {
+        return error.what();
+    }
+    return core::EConvertError(std::string(shown) + "…").what();
+}
 
 TForm1::TForm1(widgets::TApplication& application)
     : widgets::TForm(application, Layout), Label1(Find<widgets::TLabel>("Label1")),

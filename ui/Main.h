@@ -7,6 +7,14 @@
 
 namespace ui {
 
+// Initialises the application object for the calculator: its title, and an
+// error box that stays prompt however long the text that failed.
+void InitializeApplication(widgets::TApplication& application);
+
+// The error box's message: a conversion error names at most the first 200
+// characters of its text, then "…"; the exception itself keeps it whole.
+std::string ErrorBoxMessage(const std::exception& error);
+
 // The calculator's one window: the requirement kinds on top, the two halves
 // on the left, Need and NeedLevel on the right, the two buttons below.
 class TForm1 : public widgets::TForm {

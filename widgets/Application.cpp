@@ -1,6 +1,7 @@
 #include "widgets/Application.h"
 
 #include <exception>
+#include <stdexcept>
 
 namespace widgets {
 
@@ -12,9 +13,17 @@ void TApplication::RunHandler(const TNotifyEvent& handler) noexcept {
     try {
         handler();
     } catch (const std::exception& error) {
-        ShowException(error.what());
+        HandleException(error);
     } catch (...) {
-        ShowException("Unknown exception");
+        HandleException(std::runtime_error("Unknown exception"));
+    }
+}
+
+void TApplication::HandleException(const std::exception& error) noexcept {
+    try {
+        ShowException(ExceptionMessage ? ExceptionMessage(error) : error.what());
+    } catch (...) {
+        // Nothing is left to show a failure of the error box with.
     }
 }
 

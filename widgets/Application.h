@@ -2,6 +2,7 @@
 
 #include "widgets/Form.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +40,12 @@ public:
 
     // Runs an event handler; an exception that leaves it is shown in the error box.
     void RunHandler(const TNotifyEvent& handler) noexcept;
+
+    // Shows an exception caught at the edge of the toolkit in the error box.
+    void HandleException(const std::exception& error) noexcept;
+
+    // Makes the error box's message from an exception; what() when unset.
+    std::function<std::string(const std::exception&)> ExceptionMessage;
 
     // The modal error box: error icon, OK, the title as caption.
     void ShowException(std::string_view message);

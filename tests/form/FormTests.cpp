@@ -300,10 +300,20 @@ TEST_F(Form, ResizingMovesNoControl) {
     }
 }
 
-TEST_F(Form, LongPastedTextStaysWhole) {
-    const std::string text(40'000, '7');
-    driver->Paste(form.Edit1, text);
-    EXPECT_EQ(form.Edit1.Text(), text);
+// 40,000 characters: beyond a Win32 edit box's default limit of 32,767.
+TEST_F(Form, LongPastedTextStaysWholeAndItsErrorBoxStaysShort) {
+    driver->PickWithMouse(0);
+    const std::string digits(40'000, '7');
+    const std::string shown = "'" + digits.substr(0, 200) + "…' is not a valid integer value.";
+    for (widgets::TEdit* edit : {&form.Edit1, &form.Edit2, &form.Edit4}) {
+        driver->Paste(*edit, digits);
+        EXPECT_EQ(edit->Text(), digits) << edit->Name();
+        const std::vector<std::string> before = Boxes();
+        driver->Click(edit == &form.Edit4 ? form.Button2 : form.Button1);
+        ExpectErrorBox(shown);
+        EXPECT_EQ(Boxes(), before) << edit->Name();
+        driver->Type(*edit, "1");
+    }
 }
 
 TEST_F(Form, AFullUseFromStartToSplit) {

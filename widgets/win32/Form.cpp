@@ -26,9 +26,9 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
     try {
         return peer->HandleMessage(message, wParam, lParam);
     } catch (const std::exception& error) {
-        peer->Form.Application().ShowException(error.what());
+        peer->Form.Application().HandleException(error);
     } catch (...) {
-        peer->Form.Application().ShowException("Unknown exception");
+        peer->Form.Application().HandleException(std::runtime_error("Unknown exception"));
     }
     return 0;
 }

@@ -15,12 +15,23 @@ TEST(QtForm, SongFontResolvesToAnInstalledSongStyleFont) {
     }
 }
 
-TEST(QtForm, AMebibytePasteStaysWhole) {
+// Qt's message box takes seconds to lay out a mebibyte: the box must name
+// only the start of the text, or a mistaken paste freezes the program.
+TEST(QtForm, AMebibytePasteStaysWholeAndItsErrorBoxIsPrompt) {
     const auto driver = tests::StartForm();
+    ui::TForm1& form = driver->Form();
+    driver->PickWithMouse(0);
     const std::string text(1 << 20, '5');
-    for (widgets::TEdit* edit : {&driver->Form().Edit1, &driver->Form().Edit4}) {
+    const std::string shown = "'" + text.substr(0, 200) + "…' is not a valid integer value.";
+    for (widgets::TEdit* edit : {&form.Edit1, &form.Edit2, &form.Edit4}) {
         driver->Paste(*edit, text);
         EXPECT_EQ(edit->Text(), text) << edit->Name();
+        driver->Click(edit == &form.Edit4 ? form.Button2 : form.Button1);
+        const std::optional<tests::TErrorBox> box = driver->TakeErrorBox();
+        ASSERT_TRUE(box.has_value()) << edit->Name();
+        EXPECT_EQ(box->Text, shown);
+        EXPECT_EQ(edit->Text(), text) << edit->Name();
+        driver->Type(*edit, "1");
     }
 }
 

@@ -12,7 +12,7 @@ namespace {
 widgets::TApplication& SharedApplication() {
     static widgets::TApplication* application = [] {
         auto* created = new widgets::TApplication;
-        created->Initialize();
+        ui::InitializeApplication(*created);
         return created;
     }();
     return *application;
