@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <limits>
 
 namespace widgets {
@@ -132,6 +133,8 @@ void TComboBox::SetItems(const std::vector<std::string>& items) {
         combo.addItem(ToQt(item));
     }
     combo.setCurrentIndex(-1); // QComboBox selects its first row when filled
+    // The open list shows every row at once, as on Windows.
+    combo.setMaxVisibleItems(std::max(1, combo.count()));
 }
 
 std::vector<std::string> TComboBox::Items() const {

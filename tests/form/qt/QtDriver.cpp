@@ -22,6 +22,9 @@ widgets::TApplication& SharedApplication() {
     static widgets::TApplication* application = [] {
         auto* created = new widgets::TApplication;
         ui::InitializeApplication(*created);
+        // The list ignores a release this soon after the click that opened
+        // it; a short interval keeps picking rows quick.
+        QApplication::setDoubleClickInterval(20);
         return created;
     }();
     return *application;
@@ -103,8 +106,10 @@ public:
                 throw std::runtime_error("the list did not open");
             }
             // Qt ignores a release that follows the opening click too closely.
-            QTest::qWait(QApplication::doubleClickInterval() + 50);
-            const QRect rowRect = list.visualRect(combo.model()->index(row, 0));
+            QTest::qWait(QApplication::doubleClickInterval() + 10);
+            const QModelIndex index = combo.model()->index(row, 0);
+            list.scrollTo(index);
+            const QRect rowRect = list.visualRect(index);
             QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowRect.center());
         });
     }
@@ -112,6 +117,9 @@ public:
     void PickWithKeyboard(int row) override {
         form_->ComboBox1.SetFocus();
         for (int step = 0; step < 100 && form_->ComboBox1.ItemIndex() != row; ++step) {
+            if (!form_->ComboBox1.Focused()) {
+                throw std::runtime_error("the list lost the focus");
+            }
             Press(form_->ComboBox1.ItemIndex() < row ? TKey::Down : TKey::Up, {});
         }
     }
@@ -176,6 +184,14 @@ private:
         watcher.start(5);
         action();
         QApplication::processEvents();
+        // The offscreen platform has no window manager to give the form the
+        // keyboard back after an error box; do what one would.
+        if (!Window().isActiveWindow()) {
+            Window().activateWindow();
+            if (!QTest::qWaitForWindowActive(&Window())) {
+                throw std::runtime_error("the form did not become active again");
+            }
+        }
     }
 
     void CloseErrorBox() {
