@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tests {
@@ -60,7 +61,7 @@ public:
     // The name of the focused control, or "" when none of the form's has it.
     virtual std::string FocusedName() = 0;
     // The error box shown during the last action, if any; it has been closed.
-    virtual std::optional<TErrorBox> TakeErrorBox() = 0;
+    std::optional<TErrorBox> TakeErrorBox() { return std::exchange(lastBox_, std::nullopt); }
     // Client area of the form and its outer frame's position, in layout pixels.
     virtual widgets::TBounds ClientBounds() = 0;
     // How large text is drawn in font, by the toolkit's own measure, in layout pixels.
@@ -68,7 +69,12 @@ public:
     virtual bool FormVisible() = 0;
 
 protected:
-    ui::TForm1* form_ = nullptr;
+    // A fresh form in the process's one application object, initialised as
+    // the program does it; the back end's driver shows it.
+    TFormDriver();
+
+    std::unique_ptr<ui::TForm1> form_;
+    std::optional<TErrorBox> lastBox_; // seen by the action running now
 };
 
 // Starts the application and shows a fresh form, ready for input.

@@ -17,19 +17,6 @@ namespace tests {
 
 namespace {
 
-// One application for the whole test process, as in the program.
-widgets::TApplication& SharedApplication() {
-    static widgets::TApplication* application = [] {
-        auto* created = new widgets::TApplication;
-        ui::InitializeApplication(*created);
-        // The list ignores a release this soon after the click that opened
-        // it; a short interval keeps picking rows quick.
-        QApplication::setDoubleClickInterval(20);
-        return created;
-    }();
-    return *application;
-}
-
 Qt::Key QtKey(TKey key) {
     switch (key) {
     case TKey::Enter:
@@ -57,8 +44,9 @@ Qt::KeyboardModifiers QtModifiers(TModifiers modifiers) {
 class TQtDriver : public TFormDriver {
 public:
     TQtDriver() {
-        ownedForm_ = std::make_unique<ui::TForm1>(SharedApplication());
-        form_ = ownedForm_.get();
+        // The open list ignores a release within the double-click interval
+        // of the click that opened it; a short interval keeps picks quick.
+        QApplication::setDoubleClickInterval(20);
         form_->Show();
         Window().activateWindow();
         if (!QTest::qWaitForWindowActive(&Window())) {
@@ -135,10 +123,6 @@ public:
                                                          : std::string();
     }
 
-    std::optional<TErrorBox> TakeErrorBox() override {
-        return std::exchange(lastBox_, std::nullopt);
-    }
-
     widgets::TBounds ClientBounds() override {
         return {Window().x(), Window().y(), Window().width(), Window().height()};
     }
@@ -209,9 +193,6 @@ private:
         lastBox_ = seen;
         box->button(QMessageBox::Ok)->click();
     }
-
-    std::unique_ptr<ui::TForm1> ownedForm_;
-    std::optional<TErrorBox> lastBox_;
 };
 
 } // namespace

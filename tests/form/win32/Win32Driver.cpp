@@ -8,16 +8,6 @@ namespace tests {
 
 namespace {
 
-// One application for the whole test process, as in the program.
-widgets::TApplication& SharedApplication() {
-    static widgets::TApplication* application = [] {
-        auto* created = new widgets::TApplication;
-        ui::InitializeApplication(*created);
-        return created;
-    }();
-    return *application;
-}
-
 WPARAM VirtualKey(TKey key) {
     switch (key) {
     case TKey::Enter:
@@ -50,8 +40,6 @@ TWin32Driver* active = nullptr; // the driver whose action is running, for the t
 class TWin32Driver : public TFormDriver {
 public:
     TWin32Driver() {
-        ownedForm_ = std::make_unique<ui::TForm1>(SharedApplication());
-        form_ = ownedForm_.get();
         form_->Show();
         SetForegroundWindow(Window());
         Pump();
@@ -140,10 +128,6 @@ public:
         return {};
     }
 
-    std::optional<TErrorBox> TakeErrorBox() override {
-        return std::exchange(lastBox_, std::nullopt);
-    }
-
     widgets::TBounds ClientBounds() override {
         RECT frame{};
         RECT client{};
@@ -172,7 +156,7 @@ public:
 private:
     HWND Window() const { return form_->Peer().Handle; }
 
-    void Pump() { SharedApplication().ProcessMessages(); }
+    void Pump() { form_->Application().ProcessMessages(); }
 
     // Runs a user action and the messages it causes; an error box it opens is
     // read and closed with OK by a timer that fires inside the box's own loop.
@@ -260,9 +244,6 @@ private:
         SetClipboardData(CF_UNICODETEXT, memory);
         CloseClipboard();
     }
-
-    std::unique_ptr<ui::TForm1> ownedForm_;
-    std::optional<TErrorBox> lastBox_;
 };
 
 } // namespace
