@@ -12,22 +12,40 @@ namespace {
 using widgets::TControlKind;
 using widgets::TControlSpec;
 
+// One control of the stored layout and the handler of its event, if any: a
+// button's click or the list's change.
+struct TControlRow {
+    TControlSpec Spec;
+    void (TForm1::*Event)() = nullptr;
+};
+
 // The stored layout, in creation order: the order in which default buttons
 // are offered Enter, so Button1 takes it before Button2.
-constexpr std::array<TControlSpec, 12> Layout{{
-    {TControlKind::Label, "Label1", {22, 56, 42, 12}, "LabelLo"},
-    {TControlKind::Label, "Label2", {22, 100, 36, 12}, "Label2"},
-    {TControlKind::Label, "Label3", {246, 56, 30, 12}, "Need:"},
-    {TControlKind::Label, "Label4", {22, 12, 78, 12}, "选择穿戴条件:"},
-    {TControlKind::Label, "Label5", {246, 100, 60, 12}, "NeedLevel:"},
-    {TControlKind::Button, "Button1", {146, 156, 115, 25}, "计算===>", 0, true},
-    {TControlKind::Edit, "Edit1", {146, 53, 79, 20}, "0", 1},
-    {TControlKind::Edit, "Edit2", {146, 97, 79, 20}, "0", 2},
-    {TControlKind::Button, "Button2", {280, 156, 115, 25}, "<===反算", 3, true},
-    {TControlKind::Edit, "Edit3", {322, 53, 73, 20}, "0", 4},
-    {TControlKind::ComboBox, "ComboBox1", {106, 8, 289, 20}, "", 5},
-    {TControlKind::Edit, "Edit4", {322, 97, 73, 20}, "0", 6},
+constexpr std::array<TControlRow, 12> Layout{{
+    {{TControlKind::Label, "Label1", {22, 56, 42, 12}, "LabelLo"}},
+    {{TControlKind::Label, "Label2", {22, 100, 36, 12}, "Label2"}},
+    {{TControlKind::Label, "Label3", {246, 56, 30, 12}, "Need:"}},
+    {{TControlKind::Label, "Label4", {22, 12, 78, 12}, "选择穿戴条件:"}},
+    {{TControlKind::Label, "Label5", {246, 100, 60, 12}, "NeedLevel:"}},
+    {{TControlKind::Button, "Button1", {146, 156, 115, 25}, "计算===>", 0, true},
+     &TForm1::Button1Click},
+    {{TControlKind::Edit, "Edit1", {146, 53, 79, 20}, "0", 1}},
+    {{TControlKind::Edit, "Edit2", {146, 97, 79, 20}, "0", 2}},
+    {{TControlKind::Button, "Button2", {280, 156, 115, 25}, "<===反算", 3, true},
+     &TForm1::Button2Click},
+    {{TControlKind::Edit, "Edit3", {322, 53, 73, 20}, "0", 4}},
+    {{TControlKind::ComboBox, "ComboBox1", {106, 8, 289, 20}, "", 5}, &TForm1::ComboBox1Change},
+    {{TControlKind::Edit, "Edit4", {322, 97, 73, 20}, "0", 6}},
 }};
+
+// The layout as the window layer takes it.
+constexpr std::array<TControlSpec, Layout.size()> LayoutSpecs = [] {
+    std::array<TControlSpec, Layout.size()> specs{};
+    for (size_t i = 0; i < Layout.size(); ++i) {
+        specs[i] = Layout[i].Spec;
+    }
+    return specs;
+}();
 
 constexpr std::string_view FormCaption = "Tessolva";
 constexpr int ClientWidth = 430;
@@ -73,7 +91,7 @@ std::string ErrorBoxMessage(const std::exception& error) {
 }
 
 TForm1::TForm1(widgets::TApplication& application)
-    : widgets::TForm(application, Layout), Label1(Find<widgets::TLabel>("Label1")),
+    : widgets::TForm(application, LayoutSpecs), Label1(Find<widgets::TLabel>("Label1")),
       Label2(Find<widgets::TLabel>("Label2")), Label3(Find<widgets::TLabel>("Label3")),
       Label4(Find<widgets::TLabel>("Label4")), Label5(Find<widgets::TLabel>("Label5")),
       Button1(Find<widgets::TButton>("Button1")), Edit1(Find<widgets::TEdit>("Edit1")),

@@ -35,7 +35,7 @@ enum class TControlKind { Label, Edit, Button, ComboBox };
 // One row of a form's stored layout. TabOrder is -1 for controls the
 // keyboard never reaches.
 struct TControlSpec {
-    TControlKind Kind;
+    TControlKind Kind = TControlKind::Label;
     std::string_view Name;
     TBounds Bounds;
     std::string_view Text;
