@@ -10,18 +10,18 @@ namespace ui {
 namespace {
 
 using widgets::TControlKind;
-using widgets::TControlSpec;
+using widgets::TLayoutRow;
 
 // One control of the stored layout and the handler of its event, if any: a
 // button's click or the list's change.
-struct TControlRow {
-    TControlSpec Spec;
+struct TFormRow {
+    TLayoutRow Control;
     void (TForm1::*Event)() = nullptr;
 };
 
 // The stored layout, in creation order: the order in which default buttons
 // are offered Enter, so Button1 takes it before Button2.
-constexpr std::array<TControlRow, 12> Layout{{
+constexpr std::array<TFormRow, 12> Layout{{
     {{TControlKind::Label, "Label1", {22, 56, 42, 12}, "LabelLo"}},
     {{TControlKind::Label, "Label2", {22, 100, 36, 12}, "Label2"}},
     {{TControlKind::Label, "Label3", {246, 56, 30, 12}, "Need:"}},
@@ -39,12 +39,12 @@ constexpr std::array<TControlRow, 12> Layout{{
 }};
 
 // The layout as the window layer takes it.
-constexpr std::array<TControlSpec, Layout.size()> LayoutSpecs = [] {
-    std::array<TControlSpec, Layout.size()> specs{};
+constexpr std::array<TLayoutRow, Layout.size()> LayoutRows = [] {
+    std::array<TLayoutRow, Layout.size()> rows{};
     for (size_t i = 0; i < Layout.size(); ++i) {
-        specs[i] = Layout[i].Spec;
+        rows[i] = Layout[i].Control;
     }
-    return specs;
+    return rows;
 }();
 
 constexpr std::string_view FormCaption = "Tessolva";
@@ -91,7 +91,7 @@ std::string ErrorBoxMessage(const std::exception& error) {
 }
 
 TForm1::TForm1(widgets::TApplication& application)
-    : widgets::TForm(application, LayoutSpecs), Label1(Find<widgets::TLabel>("Label1")),
+    : widgets::TForm(application, LayoutRows), Label1(Find<widgets::TLabel>("Label1")),
       Label2(Find<widgets::TLabel>("Label2")), Label3(Find<widgets::TLabel>("Label3")),
       Label4(Find<widgets::TLabel>("Label4")), Label5(Find<widgets::TLabel>("Label5")),
       Button1(Find<widgets::TButton>("Button1")), Edit1(Find<widgets::TEdit>("Edit1")),

@@ -34,7 +34,7 @@ enum class TControlKind { Label, Edit, Button, ComboBox };
 
 // One row of a form's stored layout. TabOrder is -1 for controls the
 // keyboard never reaches.
-struct TControlSpec {
+struct TLayoutRow {
     TControlKind Kind = TControlKind::Label;
     std::string_view Name;
     TBounds Bounds;
@@ -76,7 +76,7 @@ private:
 // A caption that sizes itself to its text.
 class TLabel : public TControl {
 public:
-    TLabel(TForm& owner, const TControlSpec& spec);
+    TLabel(TForm& owner, const TLayoutRow& row);
     std::string Caption() const;
     void SetCaption(std::string_view caption);
 };
@@ -84,14 +84,14 @@ public:
 // A single-line edit box with no length limit.
 class TEdit : public TControl {
 public:
-    TEdit(TForm& owner, const TControlSpec& spec);
+    TEdit(TForm& owner, const TLayoutRow& row);
     std::string Text() const;
     void SetText(std::string_view text);
 };
 
 class TButton : public TControl {
 public:
-    TButton(TForm& owner, const TControlSpec& spec);
+    TButton(TForm& owner, const TLayoutRow& row);
     std::string Caption() const;
     bool Default() const { return default_; }
     void Click(); // runs OnClick as a press by the user would
@@ -106,7 +106,7 @@ private:
 // picks a row, never when the program fills or selects.
 class TComboBox : public TControl {
 public:
-    TComboBox(TForm& owner, const TControlSpec& spec);
+    TComboBox(TForm& owner, const TLayoutRow& row);
     void SetItems(const std::vector<std::string>& items);
     std::vector<std::string> Items() const;
     int ItemIndex() const; // -1 while nothing is selected

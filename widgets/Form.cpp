@@ -13,34 +13,34 @@ TControl* TForm::FindControl(std::string_view name) const {
     return nullptr;
 }
 
-void TForm::CreateControls(std::span<const TControlSpec> layout) {
-    std::vector<const TControlSpec*> stops;
-    for (const TControlSpec& spec : layout) {
-        controls_.push_back(CreateControl(spec));
-        if (spec.TabOrder >= 0) {
-            stops.push_back(&spec);
+void TForm::CreateControls(std::span<const TLayoutRow> layout) {
+    std::vector<const TLayoutRow*> stops;
+    for (const TLayoutRow& row : layout) {
+        controls_.push_back(CreateControl(row));
+        if (row.TabOrder >= 0) {
+            stops.push_back(&row);
         }
     }
     std::stable_sort(stops.begin(), stops.end(),
                      [](const auto* a, const auto* b) { return a->TabOrder < b->TabOrder; });
     std::vector<TControl*> order;
-    for (const TControlSpec* spec : stops) {
-        order.push_back(FindControl(spec->Name));
+    for (const TLayoutRow* row : stops) {
+        order.push_back(FindControl(row->Name));
     }
     firstTabStop_ = order.empty() ? nullptr : order.front();
     ApplyTabOrder(order);
 }
 
-std::unique_ptr<TControl> TForm::CreateControl(const TControlSpec& spec) {
-    switch (spec.Kind) {
+std::unique_ptr<TControl> TForm::CreateControl(const TLayoutRow& row) {
+    switch (row.Kind) {
     case TControlKind::Label:
-        return std::make_unique<TLabel>(*this, spec);
+        return std::make_unique<TLabel>(*this, row);
     case TControlKind::Edit:
-        return std::make_unique<TEdit>(*this, spec);
+        return std::make_unique<TEdit>(*this, row);
     case TControlKind::Button:
-        return std::make_unique<TButton>(*this, spec);
+        return std::make_unique<TButton>(*this, row);
     case TControlKind::ComboBox:
-        return std::make_unique<TComboBox>(*this, spec);
+        return std::make_unique<TComboBox>(*this, row);
     }
     throw std::logic_error("unknown control kind");
 }

@@ -19,7 +19,7 @@ class TForm {
 public:
     struct TPeer;
 
-    TForm(TApplication& application, std::span<const TControlSpec> layout);
+    TForm(TApplication& application, std::span<const TLayoutRow> layout);
     virtual ~TForm();
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;
@@ -46,8 +46,8 @@ public:
     }
 
 private:
-    void CreateControls(std::span<const TControlSpec> layout);
-    std::unique_ptr<TControl> CreateControl(const TControlSpec& spec);
+    void CreateControls(std::span<const TLayoutRow> layout);
+    std::unique_ptr<TControl> CreateControl(const TLayoutRow& row);
     void ApplyTabOrder(const std::vector<TControl*>& order);
 
     TApplication& application_;

@@ -19,11 +19,11 @@ template <class TWidget> TWidget& Native(const TControl& control) {
 }
 
 template <class TWidget>
-std::unique_ptr<TControl::TPeer> MakePeer(TForm& owner, const TControlSpec& spec) {
+std::unique_ptr<TControl::TPeer> MakePeer(TForm& owner, const TLayoutRow& row) {
     auto* widget = new TWidget(owner.Peer().Window.get()); // the window owns it
-    widget->setObjectName(ToQt(spec.Name));
-    widget->setGeometry(spec.Bounds.Left, spec.Bounds.Top, spec.Bounds.Width, spec.Bounds.Height);
-    if (spec.TabOrder < 0) {
+    widget->setObjectName(ToQt(row.Name));
+    widget->setGeometry(row.Bounds.Left, row.Bounds.Top, row.Bounds.Width, row.Bounds.Height);
+    if (row.TabOrder < 0) {
         widget->setFocusPolicy(Qt::NoFocus);
     }
     return std::make_unique<TControl::TPeer>(TControl::TPeer{widget});
@@ -67,11 +67,11 @@ void TControl::SetFocus() {
     peer_->Widget->setFocus(Qt::OtherFocusReason);
 }
 
-TLabel::TLabel(TForm& owner, const TControlSpec& spec)
-    : TControl(owner, spec.Name, MakePeer<QLabel>(owner, spec)) {
+TLabel::TLabel(TForm& owner, const TLayoutRow& row)
+    : TControl(owner, row.Name, MakePeer<QLabel>(owner, row)) {
     Native<QLabel>(*this).setTextFormat(Qt::PlainText);
     Native<QLabel>(*this).setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetCaption(spec.Text);
+    SetCaption(row.Text);
 }
 
 std::string TLabel::Caption() const {
@@ -84,11 +84,11 @@ void TLabel::SetCaption(std::string_view caption) {
     label.adjustSize();
 }
 
-TEdit::TEdit(TForm& owner, const TControlSpec& spec)
-    : TControl(owner, spec.Name, MakePeer<QLineEdit>(owner, spec)) {
+TEdit::TEdit(TForm& owner, const TLayoutRow& row)
+    : TControl(owner, row.Name, MakePeer<QLineEdit>(owner, row)) {
     // QLineEdit stops at 32,767 characters unless told otherwise.
     Native<QLineEdit>(*this).setMaxLength(std::numeric_limits<int>::max());
-    SetText(spec.Text);
+    SetText(row.Text);
 }
 
 std::string TEdit::Text() const {
@@ -99,10 +99,10 @@ void TEdit::SetText(std::string_view text) {
     Native<QLineEdit>(*this).setText(ToQt(text));
 }
 
-TButton::TButton(TForm& owner, const TControlSpec& spec)
-    : TControl(owner, spec.Name, MakePeer<QPushButton>(owner, spec)), default_(spec.Default) {
+TButton::TButton(TForm& owner, const TLayoutRow& row)
+    : TControl(owner, row.Name, MakePeer<QPushButton>(owner, row)), default_(row.Default) {
     auto& button = Native<QPushButton>(*this);
-    button.setText(ToQt(spec.Text));
+    button.setText(ToQt(row.Text));
     // The form routes Enter itself; Qt's own default buttons work in dialogs only.
     button.setAutoDefault(false);
     QObject::connect(&button, &QPushButton::clicked,
@@ -117,8 +117,8 @@ void TButton::Click() {
     Native<QPushButton>(*this).click();
 }
 
-TComboBox::TComboBox(TForm& owner, const TControlSpec& spec)
-    : TControl(owner, spec.Name, MakePeer<QComboBox>(owner, spec)) {
+TComboBox::TComboBox(TForm& owner, const TLayoutRow& row)
+    : TControl(owner, row.Name, MakePeer<QComboBox>(owner, row)) {
     auto& combo = Native<QComboBox>(*this);
     combo.setEditable(false);
     // activated is the user's pick only; filling or setting the index never raises it.

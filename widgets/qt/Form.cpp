@@ -57,7 +57,7 @@ private:
 
 } // namespace
 
-TForm::TForm(TApplication& application, std::span<const TControlSpec> layout)
+TForm::TForm(TApplication& application, std::span<const TLayoutRow> layout)
     : application_(application), peer_(std::make_unique<TPeer>()) {
     peer_->Window = std::make_unique<TFormWindow>(*this);
     QWidget& window = *peer_->Window;

@@ -12,21 +12,21 @@ namespace {
 // Control IDs start clear of IDOK and IDCANCEL, which Enter and Escape send.
 constexpr int FirstControlId = 100;
 
-std::unique_ptr<TControl::TPeer> MakePeer(TForm& owner, const TControlSpec& spec,
+std::unique_ptr<TControl::TPeer> MakePeer(TForm& owner, const TLayoutRow& row,
                                           const wchar_t* windowClass, DWORD style,
                                           DWORD extendedStyle = 0, int extraHeight = 0) {
     const TForm::TPeer& form = owner.Peer();
-    if (spec.TabOrder >= 0) {
+    if (row.TabOrder >= 0) {
         style |= WS_TABSTOP;
     }
     const int id = FirstControlId + static_cast<int>(owner.Controls().size());
     const HWND handle = CreateWindowExW(
-        extendedStyle, windowClass, ToWide(spec.Text).c_str(), WS_CHILD | WS_VISIBLE | style,
-        form.Scale(spec.Bounds.Left), form.Scale(spec.Bounds.Top), form.Scale(spec.Bounds.Width),
-        form.Scale(spec.Bounds.Height) + extraHeight, form.Handle,
+        extendedStyle, windowClass, ToWide(row.Text).c_str(), WS_CHILD | WS_VISIBLE | style,
+        form.Scale(row.Bounds.Left), form.Scale(row.Bounds.Top), form.Scale(row.Bounds.Width),
+        form.Scale(row.Bounds.Height) + extraHeight, form.Handle,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (!handle) {
-        throw std::runtime_error("cannot create the control " + std::string(spec.Name));
+        throw std::runtime_error("cannot create the control " + std::string(row.Name));
     }
     auto peer = std::make_unique<TControl::TPeer>();
     peer->Handle = handle;
@@ -101,8 +101,8 @@ void TControl::SetFocus() {
     ::SetFocus(peer_->Handle);
 }
 
-TLabel::TLabel(TForm& owner, const TControlSpec& spec)
-    : TControl(owner, spec.Name, MakePeer(owner, spec, L"STATIC", SS_LEFT | SS_NOPREFIX)) {
+TLabel::TLabel(TForm& owner, const TLayoutRow& row)
+    : TControl(owner, row.Name, MakePeer(owner, row, L"STATIC", SS_LEFT | SS_NOPREFIX)) {
     FitToCaption(*this);
 }
 
@@ -115,9 +115,9 @@ void TLabel::SetCaption(std::string_view caption) {
     FitToCaption(*this);
 }
 
-TEdit::TEdit(TForm& owner, const TControlSpec& spec)
-    : TControl(owner, spec.Name,
-               MakePeer(owner, spec, L"EDIT", ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE)) {
+TEdit::TEdit(TForm& owner, const TLayoutRow& row)
+    : TControl(owner, row.Name,
+               MakePeer(owner, row, L"EDIT", ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE)) {
     // Zero lifts the default limit of 32,767 characters to the largest there is.
     SendMessageW(Peer().Handle, EM_SETLIMITTEXT, 0, 0);
 }
@@ -130,10 +130,10 @@ void TEdit::SetText(std::string_view text) {
     SetWindowTextW(Peer().Handle, ToWide(text).c_str());
 }
 
-TButton::TButton(TForm& owner, const TControlSpec& spec)
-    : TControl(owner, spec.Name,
-               MakePeer(owner, spec, L"BUTTON", spec.Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON)),
-      default_(spec.Default) {}
+TButton::TButton(TForm& owner, const TLayoutRow& row)
+    : TControl(owner, row.Name,
+               MakePeer(owner, row, L"BUTTON", row.Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON)),
+      default_(row.Default) {}
 
 std::string TButton::Caption() const {
     return WindowText(Peer().Handle);
@@ -143,9 +143,8 @@ void TButton::Click() {
     SendMessageW(Peer().Handle, BM_CLICK, 0, 0);
 }
 
-TComboBox::TComboBox(TForm& owner, const TControlSpec& spec)
-    : TControl(owner, spec.Name,
-               MakePeer(owner, spec, L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL)) {}
+TComboBox::TComboBox(TForm& owner, const TLayoutRow& row)
+    : TControl(owner, row.Name, MakePeer(owner, row, L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL)) {}
 
 void TComboBox::SetItems(const std::vector<std::string>& items) {
     const HWND handle = Peer().Handle;

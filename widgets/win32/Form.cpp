@@ -135,7 +135,7 @@ LRESULT TForm::TPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     return DefWindowProcW(Handle, message, wParam, lParam);
 }
 
-TForm::TForm(TApplication& application, std::span<const TControlSpec> layout)
+TForm::TForm(TApplication& application, std::span<const TLayoutRow> layout)
     : application_(application), peer_(std::make_unique<TPeer>(*this)) {
     RegisterFormClass();
     peer_->Dpi = ScreenDpi();
