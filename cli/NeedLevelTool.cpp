@@ -2,6 +2,7 @@
 
 #include "core/Calculator.h"
 
+#include <algorithm>
 #include <functional>
 #include <istream>
 #include <map>

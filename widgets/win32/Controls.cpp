@@ -14,7 +14,7 @@ constexpr int FirstControlId = 100;
 
 std::unique_ptr<TControl::TPeer> MakePeer(TForm& owner, const TLayoutRow& row,
                                           const wchar_t* windowClass, DWORD style,
-                                          DWORD extendedStyle = 0, int extraHeight = 0) {
+                                          DWORD extendedStyle = 0) {
     const TForm::TPeer& form = owner.Peer();
     if (row.TabOrder >= 0) {
         style |= WS_TABSTOP;
@@ -23,7 +23,7 @@ std::unique_ptr<TControl::TPeer> MakePeer(TForm& owner, const TLayoutRow& row,
     const HWND handle = CreateWindowExW(
         extendedStyle, windowClass, ToWide(row.Text).c_str(), WS_CHILD | WS_VISIBLE | style,
         form.Scale(row.Bounds.Left), form.Scale(row.Bounds.Top), form.Scale(row.Bounds.Width),
-        form.Scale(row.Bounds.Height) + extraHeight, form.Handle,
+        form.Scale(row.Bounds.Height), form.Handle,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (!handle) {
         throw std::runtime_error("cannot create the control " + std::string(row.Name));
