@@ -41,9 +41,23 @@ Qt::KeyboardModifiers QtModifiers(TModifiers modifiers) {
     return held;
 }
 
+QtMessageHandler previousMessageHandler = nullptr;
+
+// The offscreen platform warns at every window it shows that it cannot raise
+// it or grab the keyboard; thousands of those lines would bury a failure.
+void DropOffscreenNotices(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QLatin1String("This plugin does not support"))) {
+        return;
+    }
+    previousMessageHandler(type, context, text);
+}
+
 class TQtDriver : public TFormDriver {
 public:
     TQtDriver() {
+        if (!previousMessageHandler) {
+            previousMessageHandler = qInstallMessageHandler(DropOffscreenNotices);
+        }
         // The open list ignores a release within the double-click interval
         // of the click that opened it; a short interval keeps picks quick.
         QApplication::setDoubleClickInterval(20);
@@ -93,13 +107,19 @@ public:
             if (!QTest::qWaitForWindowExposed(list.window())) {
                 throw std::runtime_error("the list did not open");
             }
-            // Qt ignores a release that follows the opening click too closely.
+            // The open list ignores a release until a timer of the double-click
+            // interval has fired. qWait can return, on a busy machine, with that
+            // timer due but not yet run, so run what is due before clicking.
             QTest::qWait(QApplication::doubleClickInterval() + 10);
+            QApplication::processEvents();
             const QModelIndex index = combo.model()->index(row, 0);
             list.scrollTo(index);
             const QRect rowRect = list.visualRect(index);
             QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowRect.center());
         });
+        if (combo.view()->window()->isVisible()) {
+            throw std::runtime_error("the open list did not take the click on a row");
+        }
     }
 
     void PickWithKeyboard(int row) override {
