@@ -91,7 +91,7 @@ std::string ErrorBoxMessage(const std::exception& error) {
 }
 
 TForm1::TForm1(widgets::TApplication& application)
-    : widgets::TForm(application, LayoutRows), Label1(Find<widgets::TLabel>("Label1")),
+    : widgets::TForm(application, LayoutRows, ControlFont), Label1(Find<widgets::TLabel>("Label1")),
       Label2(Find<widgets::TLabel>("Label2")), Label3(Find<widgets::TLabel>("Label3")),
       Label4(Find<widgets::TLabel>("Label4")), Label5(Find<widgets::TLabel>("Label5")),
       Button1(Find<widgets::TButton>("Button1")), Edit1(Find<widgets::TEdit>("Edit1")),
@@ -102,9 +102,6 @@ TForm1::TForm1(widgets::TApplication& application)
     SetFont(FormFont);
     SetPosition(Left, Top);
     SetClientSize(ClientWidth, ClientHeight);
-    for (const auto& control : Controls()) {
-        control->SetFont(ControlFont);
-    }
 
     std::vector<std::string> rows;
     for (const core::TRequirementKind& kind : core::RequirementKinds) {

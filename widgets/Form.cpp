@@ -13,10 +13,11 @@ TControl* TForm::FindControl(std::string_view name) const {
     return nullptr;
 }
 
-void TForm::CreateControls(std::span<const TLayoutRow> layout) {
+void TForm::CreateControls(std::span<const TLayoutRow> layout, const TFont& controlFont) {
     std::vector<const TLayoutRow*> stops;
     for (const TLayoutRow& row : layout) {
         controls_.push_back(CreateControl(row));
+        controls_.back()->SetFont(controlFont);
         if (row.TabOrder >= 0) {
             stops.push_back(&row);
         }

@@ -14,12 +14,13 @@ class TApplication;
 
 // A top-level window holding the controls of its stored layout. Controls are
 // created in layout order, which is also the order default buttons are
-// offered the Enter key.
+// offered the Enter key, each in the given control font; the form's own font
+// is set apart and is not passed on to them.
 class TForm {
 public:
     struct TPeer;
 
-    TForm(TApplication& application, std::span<const TLayoutRow> layout);
+    TForm(TApplication& application, std::span<const TLayoutRow> layout, const TFont& controlFont);
     virtual ~TForm();
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;
@@ -46,7 +47,7 @@ public:
     }
 
 private:
-    void CreateControls(std::span<const TLayoutRow> layout);
+    void CreateControls(std::span<const TLayoutRow> layout, const TFont& controlFont);
     std::unique_ptr<TControl> CreateControl(const TLayoutRow& row);
     void ApplyTabOrder(const std::vector<TControl*>& order);
 

@@ -3,7 +3,6 @@
 #include "widgets/qt/Peers.h"
 
 #include <QFont>
-#include <QFontDatabase>
 #include <QMessageBox>
 
 namespace widgets {
@@ -12,12 +11,11 @@ namespace {
 
 // The layout is measured in the Song-style font that Windows calls "宋体".
 // Where it is not installed, AR PL UMing CN has the same metrics at 12 pixels.
+// Qt tries an installed family before its substitutes, so a real "宋体" still
+// wins; asking the font database first would make it load every family.
 void SubstituteSongFont() {
-    const QString song = QStringLiteral("宋体");
-    if (!QFontDatabase::families().contains(song)) {
-        QFont::insertSubstitutions(song,
-                                   {QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN")});
-    }
+    QFont::insertSubstitutions(QStringLiteral("宋体"),
+                               {QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN")});
 }
 
 } // namespace

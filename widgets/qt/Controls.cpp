@@ -42,14 +42,11 @@ TBounds TControl::BoundsRect() const {
 }
 
 TFont TControl::Font() const {
-    const QFont font = peer_->Widget->font();
-    return {FromQt(font.family()), font.pixelSize()};
+    return FromQt(peer_->Widget->font());
 }
 
 void TControl::SetFont(const TFont& font) {
-    QFont qfont(ToQt(font.Name));
-    qfont.setPixelSize(font.PixelHeight);
-    peer_->Widget->setFont(qfont);
+    peer_->Widget->setFont(ToQt(font));
     if (auto* label = qobject_cast<QLabel*>(peer_->Widget)) {
         label->adjustSize();
     }

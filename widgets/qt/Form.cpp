@@ -57,7 +57,8 @@ private:
 
 } // namespace
 
-TForm::TForm(TApplication& application, std::span<const TLayoutRow> layout)
+TForm::TForm(TApplication& application, std::span<const TLayoutRow> layout,
+             const TFont& controlFont)
     : application_(application), peer_(std::make_unique<TPeer>()) {
     peer_->Window = std::make_unique<TFormWindow>(*this);
     QWidget& window = *peer_->Window;
@@ -65,7 +66,11 @@ TForm::TForm(TApplication& application, std::span<const TLayoutRow> layout)
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     window.setPalette(palette);
     window.setAutoFillBackground(true);
-    CreateControls(layout);
+    // The children inherit this font as they are made, so each measures its
+    // text once, in the font it shows it in; the fallback fonts the default
+    // font would need for Chinese are never loaded.
+    window.setFont(ToQt(controlFont));
+    CreateControls(layout, controlFont);
 }
 
 TForm::~TForm() {
@@ -95,14 +100,11 @@ void TForm::SetPosition(int left, int top) {
 }
 
 void TForm::SetFont(const TFont& font) {
-    QFont qfont(ToQt(font.Name));
-    qfont.setPixelSize(font.PixelHeight);
-    peer_->Window->setFont(qfont);
+    peer_->Window->setFont(ToQt(font));
 }
 
 TFont TForm::Font() const {
-    const QFont font = peer_->Window->font();
-    return {FromQt(font.family()), font.pixelSize()};
+    return FromQt(peer_->Window->font());
 }
 
 void TForm::Show() {

@@ -5,6 +5,7 @@
 #include "widgets/Application.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -19,6 +20,16 @@ inline QString ToQt(std::string_view text) {
 
 inline std::string FromQt(const QString& text) {
     return text.toUtf8().toStdString();
+}
+
+inline QFont ToQt(const TFont& font) {
+    QFont qfont(ToQt(font.Name));
+    qfont.setPixelSize(font.PixelHeight);
+    return qfont;
+}
+
+inline TFont FromQt(const QFont& font) {
+    return {FromQt(font.family()), font.pixelSize()};
 }
 
 struct TControl::TPeer {

@@ -135,7 +135,8 @@ LRESULT TForm::TPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     return DefWindowProcW(Handle, message, wParam, lParam);
 }
 
-TForm::TForm(TApplication& application, std::span<const TLayoutRow> layout)
+TForm::TForm(TApplication& application, std::span<const TLayoutRow> layout,
+             const TFont& controlFont)
     : application_(application), peer_(std::make_unique<TPeer>(*this)) {
     RegisterFormClass();
     peer_->Dpi = ScreenDpi();
@@ -146,7 +147,7 @@ TForm::TForm(TApplication& application, std::span<const TLayoutRow> layout)
         throw std::runtime_error("cannot create the form's window");
     }
     peer_->Handle = window;
-    CreateControls(layout);
+    CreateControls(layout, controlFont);
 }
 
 TForm::~TForm() {
