@@ -1,8 +1,12 @@
 # End-to-end cases of the built needlevel: each runs the program with an
 # argument list (and standard input) and checks output, errors and status.
-# Run as: cmake -DNEEDLEVEL=<program> [-DEMULATOR=<runner>] -P NeedLevelCases.cmake
+# Run as: cmake -DNEEDLEVEL=<program> -DWORK_DIR=<folder for the inputs>
+#         [-DEMULATOR=<runner>] -P NeedLevelCases.cmake
 
 cmake_policy(VERSION 3.25)
+if(NOT DEFINED NEEDLEVEL OR NOT DEFINED WORK_DIR)
+    message(FATAL_ERROR "NEEDLEVEL and WORK_DIR must be given")
+endif()
 set(failures 0)
 set(tab "\t")
 
@@ -30,7 +34,7 @@ endmacro()
 function(expect name)
     cmake_parse_arguments(PARSE_ARGV 1 CASE ""
         "STDIN;OUT;OUT_FIRST_LINE;ERR;ERR_FIRST_LINE;STATUS" "ARGS")
-    set(input_file "${CMAKE_CURRENT_BINARY_DIR}/needlevel-${name}.in")
+    set(input_file "${WORK_DIR}/needlevel-${name}.in")
     file(WRITE "${input_file}" "${CASE_STDIN}")
     execute_process(
         COMMAND ${EMULATOR} "${NEEDLEVEL}" ${CASE_ARGS}
