@@ -2,7 +2,9 @@
 
 #include <array>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -54,6 +56,29 @@ constexpr int Left = 570;
 constexpr int Top = 186;
 const widgets::TFont FormFont{"宋体", 13};
 const widgets::TFont ControlFont{"宋体", 12};
+
+// Gives each control of the layout that has a handler its event.
+void ConnectEvents(TForm1& form) {
+    for (const TFormRow& row : Layout) {
+        if (!row.Event) {
+            continue;
+        }
+        widgets::TNotifyEvent handler = [&form, event = row.Event] {
+            (form.*event)();
+        };
+        switch (row.Control.Kind) {
+        case TControlKind::Button:
+            form.Find<widgets::TButton>(row.Control.Name).OnClick = std::move(handler);
+            break;
+        case TControlKind::ComboBox:
+            form.Find<widgets::TComboBox>(row.Control.Name).OnChange = std::move(handler);
+            break;
+        case TControlKind::Label:
+        case TControlKind::Edit:
+            throw std::logic_error("a label or an edit box has no event");
+        }
+    }
+}
 
 // A text this long shows whole in the error box; longer ones are cut, since a
 // message box takes seconds to lay out a text of a mebibyte.
@@ -116,15 +141,7 @@ TForm1::TForm1(widgets::TApplication& application)
     Edit4.SetAccessibleName("NeedLevel");
     ComboBox1.SetAccessibleName(Label4.Caption());
 
-    Button1.OnClick = [this] {
-        Button1Click();
-    };
-    Button2.OnClick = [this] {
-        Button2Click();
-    };
-    ComboBox1.OnChange = [this] {
-        ComboBox1Change();
-    };
+    ConnectEvents(*this);
 }
 
 core::TCalculatorState TForm1::ReadState() const {
