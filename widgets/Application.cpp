@@ -12,6 +12,14 @@ void TApplication::RunHandler(const TNotifyEvent& handler) noexcept {
     // Nothing may unwind into the toolkit's event loop or a window procedure.
     try {
         handler();
+    } catch (...) {
+        HandleCurrentException();
+    }
+}
+
+void TApplication::HandleCurrentException() noexcept {
+    try {
+        throw;
     } catch (const std::exception& error) {
         HandleException(error);
     } catch (...) {

@@ -44,6 +44,8 @@ public:
 
     // Shows an exception caught at the edge of the toolkit in the error box.
     void HandleException(const std::exception& error) noexcept;
+    // The same for the exception being handled now; call it from a catch block.
+    void HandleCurrentException() noexcept;
 
     // Makes the error box's message from an exception; what() when unset.
     std::function<std::string(const std::exception&)> ExceptionMessage;

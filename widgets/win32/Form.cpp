@@ -25,10 +25,8 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
     // Exceptions cannot unwind through user32's frames.
     try {
         return peer->HandleMessage(message, wParam, lParam);
-    } catch (const std::exception& error) {
-        peer->Form.Application().HandleException(error);
     } catch (...) {
-        peer->Form.Application().HandleException(std::runtime_error("Unknown exception"));
+        peer->Form.Application().HandleCurrentException();
     }
     return 0;
 }
