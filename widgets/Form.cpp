@@ -13,6 +13,15 @@ TControl* TForm::FindControl(std::string_view name) const {
     return nullptr;
 }
 
+TButton* TForm::DefaultButton() const {
+    for (const auto& control : controls_) {
+        if (auto* button = dynamic_cast<TButton*>(control.get()); button && button->Default()) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
 void TForm::CreateControls(std::span<const TLayoutRow> layout, const TFont& controlFont) {
     std::vector<const TLayoutRow*> stops;
     for (const TLayoutRow& row : layout) {

@@ -38,6 +38,9 @@ public:
 
     const std::vector<std::unique_ptr<TControl>>& Controls() const { return controls_; }
     TControl* FindControl(std::string_view name) const;
+    // The button Enter presses when no button has the focus: the first
+    // default one in creation order, or none.
+    TButton* DefaultButton() const;
 
     template <class T> T& Find(std::string_view name) const {
         if (T* control = dynamic_cast<T*>(FindControl(name))) {

@@ -19,7 +19,7 @@ bool IsPlainEnter(const QKeyEvent& event) {
 
 // The form's own window. Enter reaches it from any child that does not take
 // it itself (edit boxes, the list, buttons): a focused button is pressed,
-// otherwise the first default button in creation order.
+// otherwise the form's default button.
 class TFormWindow : public QWidget {
 public:
     explicit TFormWindow(TForm& form) : form_(form) {}
@@ -35,21 +35,23 @@ protected:
 
 private:
     bool PressButtonForEnter() {
-        TButton* target = nullptr;
-        for (const auto& control : form_.Controls()) {
-            auto* button = dynamic_cast<TButton*>(control.get());
-            if (button && button->Focused()) {
-                target = button;
-                break;
-            }
-            if (button && button->Default() && !target) {
-                target = button;
-            }
+        TButton* target = FocusedButton();
+        if (!target) {
+            target = form_.DefaultButton();
         }
         if (target) {
             target->Click();
         }
         return target != nullptr;
+    }
+
+    TButton* FocusedButton() const {
+        for (const auto& control : form_.Controls()) {
+            if (auto* button = dynamic_cast<TButton*>(control.get()); button && button->Focused()) {
+                return button;
+            }
+        }
+        return nullptr;
     }
 
     TForm& form_;

@@ -104,11 +104,9 @@ LRESULT TForm::TPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         }
         return 0; // Escape's IDCANCEL names no control: nothing happens
     case DM_GETDEFID:
-        // Enter outside a button goes to the first default button in creation order.
-        for (const auto& control : Form.Controls()) {
-            if (auto* button = dynamic_cast<TButton*>(control.get()); button && button->Default()) {
-                return MAKELRESULT(GetDlgCtrlID(button->Peer().Handle), DC_HASDEFID);
-            }
+        // Enter outside a button goes to the form's default button.
+        if (const TButton* button = Form.DefaultButton()) {
+            return MAKELRESULT(GetDlgCtrlID(button->Peer().Handle), DC_HASDEFID);
         }
         return 0;
     case WM_GETFONT:
