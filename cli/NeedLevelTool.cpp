@@ -26,7 +26,7 @@ one a line, fields separated by blanks or tabs, and write one line for each.
 Values are decimal or hexadecimal ("$FFFF0002", "0x10", "x10").
 )";
 
-constexpr std::string_view Version = "needlevel 1.0.0";
+constexpr std::string_view Version = "needlevel " TESSOLVA_VERSION;
 
 // A record that names no requirement kind.
 class ENoMatch : public std::runtime_error {
