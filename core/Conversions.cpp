@@ -1,7 +1,5 @@
 #include "core/Conversions.h"
 
-#include <optional>
-
 namespace core {
 
 namespace {
@@ -19,6 +17,8 @@ unsigned DigitValue(unsigned char c, unsigned base) {
     const unsigned letter = (c | 0x20u) - unsigned{'a'}; // either case
     return base == 16 && letter < 6u ? letter + 10 : base;
 }
+
+} // namespace
 
 // Reads the text in one pass: blanks, a sign, a prefix, then digits up to the
 // end. Stops at the first digit that takes the magnitude past the limit, so
@@ -67,10 +67,12 @@ std::optional<int32_t> TryStrToInt(std::string_view text) {
     return static_cast<int32_t>(negative ? -value : value);
 }
 
-} // namespace
-
 EConvertError::EConvertError(std::string_view text)
-    : std::runtime_error("'" + std::string(text) + "' is not a valid integer value"), text_(text) {}
+    : std::runtime_error(MessageFor(text)), text_(text) {}
+
+std::string EConvertError::MessageFor(std::string_view text) {
+    return "'" + std::string(text) + "' is not a valid integer value";
+}
 
 int32_t StrToInt(std::string_view text) {
     const std::optional<int32_t> value = TryStrToInt(text);

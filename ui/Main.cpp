@@ -80,21 +80,10 @@ void ConnectEvents(TForm1& form) {
     }
 }
 
-// A text this long shows whole in the error box; longer ones are cut, since a
-// message box takes seconds to lay out a text of a mebibyte.
-constexpr size_t ShownTextCharacters = 200;
-
-// The first count UTF-8 characters of text, or all of it.
-std::string_view FirstCharacters(std::string_view text, size_t count) {
-    size_t end = 0;
-    for (size_t seen = 0; end < text.size(); ++end) {
-        const bool leadByte = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
-        if (leadByte && seen++ == count) {
-            break;
-        }
-    }
-    return text.substr(0, end);
-}
+// Around the user's text, so that a right-to-left text stays inside its
+// quotes and the sentence reads left to right whatever the text holds.
+constexpr std::string_view FirstStrongIsolate = "\u2068";
+constexpr std::string_view PopDirectionalIsolate = "\u2069";
 
 } // namespace
 
@@ -108,11 +97,9 @@ std::string ErrorBoxMessage(const std::exception& error) {
     if (!conversion) {
         return error.what();
     }
-    const std::string_view shown = FirstCharacters(conversion->Text(), ShownTextCharacters);
-    if (shown.size() == conversion->Text().size()) {
-        return error.what();
-    }
-    return core::EConvertError(std::string(shown) + "…").what();
+    std::string shown(FirstStrongIsolate);
+    shown.append(core::VisibleText(conversion->Text())).append(PopDirectionalIsolate);
+    return core::EConvertError::MessageFor(shown);
 }
 
 TForm1::TForm1(widgets::TApplication& application)

@@ -11,8 +11,9 @@ namespace ui {
 // error box that stays prompt however long the text that failed.
 void InitializeApplication(widgets::TApplication& application);
 
-// The error box's message: a conversion error names at most the first 200
-// characters of its text, then "…"; the exception itself keeps it whole.
+// The error box's message. A conversion error names its text as
+// core::VisibleText shows it (controls visible, at most 200 characters),
+// isolated from the sentence's own direction; the exception keeps it whole.
 std::string ErrorBoxMessage(const std::exception& error);
 
 // The calculator's one window: the requirement kinds on top, the two halves

@@ -57,4 +57,24 @@ std::string ErrorBoxText(std::string_view message) {
     return text;
 }
 
+std::string BreakLongRuns(std::string_view text, std::string_view breakWith) {
+    std::string broken;
+    broken.reserve(text.size());
+    size_t run = 0; // characters since the last blank, line break or inserted break
+    for (const char c : text) {
+        const bool leadByte = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (leadByte && run == LongestUnbrokenRun) {
+            broken.append(breakWith);
+            run = 0;
+        }
+        broken += c;
+        if (c == ' ' || c == '\n') {
+            run = 0;
+        } else if (leadByte) {
+            ++run;
+        }
+    }
+    return broken;
+}
+
 } // namespace widgets

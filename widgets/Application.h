@@ -69,4 +69,14 @@ std::string TitleFromExecutablePath(std::string_view path);
 // when the message ends in a character that sorts after ".".
 std::string ErrorBoxText(std::string_view message);
 
+// How many characters a run without a blank may take in an error box before
+// it is given a break: at the widest characters a font has, this many still
+// fit well inside any screen.
+inline constexpr size_t LongestUnbrokenRun = 32;
+
+// Text with breakWith inserted after every LongestUnbrokenRun characters of a
+// run that holds no blank or line break, so that a message box, which wraps
+// only between words, can wrap a long number or a text without spaces too.
+std::string BreakLongRuns(std::string_view text, std::string_view breakWith);
+
 } // namespace widgets

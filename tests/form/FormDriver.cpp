@@ -17,6 +17,18 @@ widgets::TApplication& SharedApplication() {
 
 } // namespace
 
+std::string ShownCharacters(std::string_view text) {
+    std::string shown(text);
+    for (const std::string_view invisible :
+         {"\u200B", "\u2066", "\u2067", "\u2068", "\u2069", "\n"}) {
+        for (size_t at = shown.find(invisible); at != std::string::npos;
+             at = shown.find(invisible, at)) {
+            shown.erase(at, invisible.size());
+        }
+    }
+    return shown;
+}
+
 TFormDriver::TFormDriver() : form_(std::make_unique<ui::TForm1>(SharedApplication())) {}
 
 } // namespace tests

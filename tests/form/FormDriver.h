@@ -33,10 +33,19 @@ struct TExtent {
 
 struct TErrorBox {
     std::string Caption;
+    // The characters the box shows: without the invisible breaks and
+    // directional isolates the back end may have laid the text out with.
     std::string Text;
     bool ErrorIcon = false;
     std::vector<std::string> Buttons;
+    bool PlainText = false;    // shown as it stands, never read as markup
+    bool LeftToRight = false;  // the sentence is laid out as a left-to-right paragraph
+    bool TextFits = false;     // the whole text, wrapped, lies inside its part of the box
+    bool InsideScreen = false; // the whole box lies on the screen
 };
+
+// The text of a box as it shows, without the format characters Text leaves out.
+std::string ShownCharacters(std::string_view text);
 
 class TFormDriver {
 public:

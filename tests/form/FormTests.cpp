@@ -75,6 +75,10 @@ protected:
         EXPECT_EQ(box->Caption, form.Application().Title());
         EXPECT_TRUE(box->ErrorIcon);
         EXPECT_EQ(box->Buttons, std::vector<std::string>{"OK"});
+        EXPECT_TRUE(box->PlainText) << "the message is read as markup";
+        EXPECT_TRUE(box->LeftToRight) << "the sentence is laid out right to left";
+        EXPECT_TRUE(box->TextFits) << "part of the message lies outside its box";
+        EXPECT_TRUE(box->InsideScreen) << "part of the box lies off the screen";
     }
 };
 
@@ -315,6 +319,59 @@ TEST_F(Form, LongPastedTextStaysWholeAndItsErrorBoxStaysShort) {
         driver->Type(*edit, "1");
     }
 }
+
+struct HostileTextCase : tests::TNamedRow {
+    std::string text;  // pasted into Edit4
+    std::string shown; // as the error box names it
+};
+
+std::string Repeat(std::string_view piece, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+using namespace std::string_literals;
+
+const HostileTextCase HostileTexts[] = {
+    {"markup_stays_text", "<b>big</b><i>it</i>", "<b>big</b><i>it</i>"},
+    {"image_tag_loads_nothing", R"(<img src="/usr/share/pixmaps/debian-logo.png">)",
+     R"(<img src="/usr/share/pixmaps/debian-logo.png">)"},
+    {"entity_stays_as_typed", "&lt;&amp;", "&lt;&amp;"},
+    {"ampersand_is_no_mnemonic", "R&D", "R&D"},
+    {"nul_shown", "1\0002"s, "1\\x002"},
+    {"tab_shown", "1\t2", "1\\x092"},
+    {"line_feed_shown", "1\n2", "1\\x0A2"},
+    {"carriage_return_shown", "1\r2", "1\\x0D2"},
+    {"c1_control_shown", "1\u00852", "1\\u00852"},
+    {"right_to_left_override_shown", "\u202E12", "\\u202E12"},
+    {"right_to_left_text_keeps_the_sentence_left_to_right", "שלום 40", "שלום 40"},
+    {"long_number_wraps_inside_the_box", Repeat("7", 250), Repeat("7", 200) + "…"},
+    {"emoji_wrap_inside_the_screen", Repeat("😀", 300), Repeat("😀", 200) + "…"},
+    {"chinese_wraps_inside_the_screen", Repeat("五", 300), Repeat("五", 200) + "…"},
+};
+
+class HostileText : public Form, public testing::WithParamInterface<HostileTextCase> {};
+
+TEST_P(HostileText, IsShownLiterallyAndWholeInTheErrorBox) {
+    driver->PickWithMouse(0);
+    driver->Paste(form.Edit4, GetParam().text);
+    if (form.Edit4.Text() != GetParam().text) {
+        GTEST_SKIP() << "this toolkit's edit box does not hold the text as pasted "
+                        "(a Win32 edit box ends at NUL and keeps one line)";
+    }
+    const std::vector<std::string> before = Boxes();
+
+    driver->Click(form.Button2);
+
+    ExpectErrorBox("'" + GetParam().shown + "' is not a valid integer value.");
+    EXPECT_EQ(Boxes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(, HostileText, testing::ValuesIn(HostileTexts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Form, AFullUseFromStartToSplit) {
     driver->PickWithMouse(0);

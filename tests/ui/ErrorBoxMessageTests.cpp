@@ -15,30 +15,31 @@ std::string Repeat(std::string_view piece, size_t times) {
     return text;
 }
 
-struct ShortenCase : tests::TNamedRow {
+struct MessageCase : tests::TNamedRow {
     std::string text;
-    std::string shown; // the text as the box names it
+    std::string shown; // the text as the box names it, inside its isolates
 };
 
-const ShortenCase ShortenCases[] = {
+const MessageCase MessageCases[] = {
     {"short_text_whole", "abc", "abc"},
-    {"exactly_200_whole", Repeat("a", 200), Repeat("a", 200)},
     {"201_cut_to_200", Repeat("a", 201), Repeat("a", 200) + "…"},
-    {"chinese_counted_by_character", Repeat("五", 250), Repeat("五", 200) + "…"},
-    {"emoji_counted_by_character", Repeat("😀", 201), Repeat("😀", 200) + "…"},
+    {"controls_shown", "1\t2\n", "1\\x092\\x0A"},
+    {"right_to_left_text_kept", "שלום 40", "שלום 40"},
     {"mebibyte_cut", std::string(1 << 20, '7') + "x", std::string(200, '7') + "…"},
 };
 
-class ErrorBoxMessage : public testing::TestWithParam<ShortenCase> {};
+class ErrorBoxMessage : public testing::TestWithParam<MessageCase> {};
 
-TEST_P(ErrorBoxMessage, NamesAtMost200CharactersOfTheText) {
+// The isolates keep the user's text from turning the sentence around; what
+// they hold is the text as core::VisibleText shows it.
+TEST_P(ErrorBoxMessage, NamesTheVisibleTextIsolated) {
     const core::EConvertError error(GetParam().text);
     EXPECT_EQ(ui::ErrorBoxMessage(error),
-              "'" + GetParam().shown + "' is not a valid integer value");
+              "'\u2068" + GetParam().shown + "\u2069' is not a valid integer value");
     EXPECT_EQ(error.Text(), GetParam().text) << "the exception keeps the text whole";
 }
 
-INSTANTIATE_TEST_SUITE_P(, ErrorBoxMessage, testing::ValuesIn(ShortenCases),
+INSTANTIATE_TEST_SUITE_P(, ErrorBoxMessage, testing::ValuesIn(MessageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ErrorBoxMessageOfOtherErrors, IsTheirOwnMessage) {

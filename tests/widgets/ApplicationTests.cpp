@@ -56,4 +56,41 @@ TEST_P(ErrorBoxText, AddsAFullStopAfterCharactersSortingAfterIt) {
 INSTANTIATE_TEST_SUITE_P(, ErrorBoxText, testing::ValuesIn(BoxTextCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+std::string Repeat(std::string_view piece, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+struct BreakCase : tests::TNamedRow {
+    std::string text;
+    std::string broken; // with "|" as the break
+};
+
+const BreakCase BreakCases[] = {
+    {"short_run_unchanged", "'abc' is not a valid integer value",
+     "'abc' is not a valid integer value"},
+    {"run_of_exactly_the_limit_unchanged", Repeat("7", 32), Repeat("7", 32)},
+    {"one_past_the_limit_broken", Repeat("7", 33), Repeat("7", 32) + "|7"},
+    {"long_run_broken_every_32", Repeat("7", 70),
+     Repeat("7", 32) + "|" + Repeat("7", 32) + "|777777"},
+    {"blank_starts_a_new_run", Repeat("7", 20) + " " + Repeat("7", 20),
+     Repeat("7", 20) + " " + Repeat("7", 20)},
+    {"line_break_starts_a_new_run", Repeat("7", 30) + "\n" + Repeat("7", 30),
+     Repeat("7", 30) + "\n" + Repeat("7", 30)},
+    {"counted_by_character_never_inside_one", Repeat("五", 33), Repeat("五", 32) + "|五"},
+    {"emoji_kept_whole", Repeat("😀", 33), Repeat("😀", 32) + "|😀"},
+};
+
+class BreakLongRuns : public testing::TestWithParam<BreakCase> {};
+
+TEST_P(BreakLongRuns, GivesEveryLongRunABreak) {
+    EXPECT_EQ(widgets::BreakLongRuns(GetParam().text, "|"), GetParam().broken);
+}
+
+INSTANTIATE_TEST_SUITE_P(, BreakLongRuns, testing::ValuesIn(BreakCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -18,6 +18,8 @@ void SubstituteSongFont() {
                                {QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN")});
 }
 
+constexpr std::string_view ZeroWidthSpace = "\u200B";
+
 } // namespace
 
 TApplication::TApplication() : peer_(std::make_unique<TPeer>()) {}
@@ -46,8 +48,11 @@ void TApplication::ProcessMessages() {
 
 void TApplication::ShowException(std::string_view message) {
     QWidget* parent = MainForm() ? MainForm()->Peer().Window.get() : nullptr;
-    QMessageBox box(QMessageBox::Critical, ToQt(title_), ToQt(ErrorBoxText(message)),
-                    QMessageBox::Ok, parent);
+    // Qt wraps at a zero-width space without ending a bidirectional isolate,
+    // as a line break would.
+    const std::string text = BreakLongRuns(ErrorBoxText(message), ZeroWidthSpace);
+    QMessageBox box(QMessageBox::Critical, ToQt(title_), ToQt(text), QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText); // a message is never markup, whatever it names
     box.exec();
 }
 

@@ -7,10 +7,14 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <limits>
 #include <stdexcept>
 
 namespace tests {
@@ -198,17 +202,36 @@ private:
         }
     }
 
+    // How the message box's label lays its text out, as QLabel does: plain
+    // text in the direction of its first strong character, wrapped at word
+    // boundaries within the label.
+    static void ReadTextLayout(const QMessageBox& box, const QLabel& label, TErrorBox& seen) {
+        const QString text = label.text();
+        seen.PlainText = label.textFormat() == Qt::PlainText ||
+                         (label.textFormat() == Qt::AutoText && !Qt::mightBeRichText(text));
+        seen.LeftToRight = !text.isRightToLeft();
+        const QRect room = label.contentsRect();
+        const QRect needed = label.fontMetrics().boundingRect(
+            QRect(0, 0, room.width(), std::numeric_limits<int>::max() / 2),
+            Qt::TextWordWrap | Qt::AlignLeft, text);
+        seen.TextFits = needed.width() <= room.width() && needed.height() <= room.height();
+        seen.InsideScreen = box.screen()->geometry().contains(box.frameGeometry());
+    }
+
     void CloseErrorBox() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) {
             return;
         }
         TErrorBox seen{widgets::FromQt(box->windowTitle()),
-                       widgets::FromQt(box->text()),
+                       ShownCharacters(widgets::FromQt(box->text())),
                        box->icon() == QMessageBox::Critical,
                        {}};
         for (QAbstractButton* button : box->buttons()) {
             seen.Buttons.push_back(widgets::FromQt(button->text()));
+        }
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            ReadTextLayout(*box, *label, seen);
         }
         lastBox_ = seen;
         box->button(QMessageBox::Ok)->click();

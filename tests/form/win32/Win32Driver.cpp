@@ -183,10 +183,10 @@ private:
             return TRUE;
         }
         auto& driver = *reinterpret_cast<TWin32Driver*>(self);
-        TErrorBox box{widgets::WindowText(window),
-                      widgets::WindowText(GetDlgItem(window, 0xFFFF)),
-                      false,
-                      {}};
+        const HWND message = GetDlgItem(window, 0xFFFF);
+        TErrorBox box{
+            widgets::WindowText(window), ShownCharacters(widgets::WindowText(message)), false, {}};
+        ReadTextLayout(window, message, box);
         box.ErrorIcon = ShowsIcon(window, LoadIconW(nullptr, IDI_ERROR));
         for (HWND child = GetWindow(window, GW_CHILD); child;
              child = GetWindow(child, GW_HWNDNEXT)) {
@@ -200,6 +200,34 @@ private:
         driver.lastBox_ = box;
         PostMessageW(window, WM_COMMAND, IDOK, 0);
         return FALSE;
+    }
+
+    // How the box's static text lays its text out: SS_NOPREFIX keeps "&" as
+    // it stands, and the wrapped text must fit the control's rectangle.
+    static void ReadTextLayout(HWND box, HWND message, TErrorBox& seen) {
+        const auto style = static_cast<DWORD>(GetWindowLongW(message, GWL_STYLE));
+        const auto extended = static_cast<DWORD>(GetWindowLongW(message, GWL_EXSTYLE));
+        const auto boxExtended = static_cast<DWORD>(GetWindowLongW(box, GWL_EXSTYLE));
+        seen.PlainText = (style & SS_NOPREFIX) != 0;
+        seen.LeftToRight =
+            (extended & WS_EX_RTLREADING) == 0 && (boxExtended & WS_EX_LAYOUTRTL) == 0;
+        RECT room{};
+        GetClientRect(message, &room);
+        RECT needed{0, 0, room.right, 0};
+        const std::wstring text = widgets::ToWide(widgets::WindowText(message));
+        const HDC dc = GetDC(message);
+        const HGDIOBJ previous =
+            SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(message, WM_GETFONT, 0, 0)));
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+                  DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+        SelectObject(dc, previous);
+        ReleaseDC(message, dc);
+        seen.TextFits = needed.right <= room.right && needed.bottom <= room.bottom;
+        RECT frame{};
+        GetWindowRect(box, &frame);
+        seen.InsideScreen = frame.left >= 0 && frame.top >= 0 &&
+                            frame.right <= GetSystemMetrics(SM_CXSCREEN) &&
+                            frame.bottom <= GetSystemMetrics(SM_CYSCREEN);
     }
 
     static bool ShowsIcon(HWND box, HICON icon) {
