@@ -1,10 +1,11 @@
 #include "cli/NeedLevelTool.h"
 
+#include "cli/Io.h"
+#include "cli/Streams.h"
 #include "core/Calculator.h"
 
 #include <algorithm>
 #include <functional>
-#include <istream>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -23,18 +24,21 @@ constexpr std::string_view Usage = R"(usage: needlevel pack LOW HIGH
 
 pack, split and explain given no values read records from standard input,
 one a line, fields separated by blanks or tabs, and write one line for each.
-Values are decimal or hexadecimal ("$FFFF0002", "0x10", "x10").
+Input may be UTF-8 or, after a byte-order mark, UTF-16; output is UTF-8.
+Values are decimal or hexadecimal ("$FFFF0002", "0x10", "x10"); "--" before
+them lets a value begin with "-" ("needlevel pack -- -5 1").
 )";
 
 constexpr std::string_view Version = "needlevel " TESSOLVA_VERSION;
 
-// A record that names no requirement kind.
-class ENoMatch : public std::runtime_error {
+// A value or record that failed. Its message names a text from outside only
+// as core::VisibleText shows it, so a message is short and shows what it names.
+class EBadRecord : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-using TValues = std::vector<std::string>;
+using TValues = std::vector<std::string_view>;
 using TCommand = std::function<std::string(const TValues&)>;
 
 struct TCommandSpec {
@@ -42,22 +46,30 @@ struct TCommandSpec {
     TCommand Run;
 };
 
+// StrToInt's rules and message; the message names at most the start of the text.
+int32_t ToInt(std::string_view text) {
+    if (const std::optional<int32_t> value = core::TryStrToInt(text)) {
+        return *value;
+    }
+    throw EBadRecord(core::EConvertError::MessageFor(core::VisibleText(text)));
+}
+
 std::string Pack(const TValues& values) {
-    const int32_t low = core::StrToInt(values[0]);
-    const int32_t high = core::StrToInt(values[1]);
+    const int32_t low = ToInt(values[0]);
+    const int32_t high = ToInt(values[1]);
     return core::IntToStr(core::PackNeedLevel(low, high));
 }
 
 std::string Split(const TValues& values) {
-    const core::TNeedLevelHalves halves = core::UnpackNeedLevel(core::StrToInt(values[0]));
+    const core::TNeedLevelHalves halves = core::UnpackNeedLevel(ToInt(values[0]));
     return core::IntToStr(halves.low) + '\t' + core::IntToStr(halves.high);
 }
 
 // One tab-separated group per matching kind: its list text, then each half
 // with its caption. Code "81" names two kinds, so a line may hold two groups.
 std::string Explain(const TValues& values) {
-    const int32_t need = core::StrToInt(values[0]);
-    const core::TNeedLevelHalves halves = core::UnpackNeedLevel(core::StrToInt(values[1]));
+    const int32_t need = ToInt(values[0]);
+    const core::TNeedLevelHalves halves = core::UnpackNeedLevel(ToInt(values[1]));
     std::string line;
     for (const core::TRequirementKind& kind : core::RequirementKinds) {
         if (core::StrToInt(kind.NeedCode) != need) {
@@ -77,8 +89,8 @@ std::string Explain(const TValues& values) {
             .append("=" + core::IntToStr(halves.high));
     }
     if (line.empty()) {
-        throw ENoMatch("no requirement kind has Need " + values[0] + " with NeedLevel " +
-                       values[1]);
+        throw EBadRecord("no requirement kind has Need " + core::VisibleText(values[0]) +
+                         " with NeedLevel " + core::VisibleText(values[1]));
     }
     return line;
 }
@@ -108,9 +120,7 @@ std::optional<std::string> RunOne(const TCommandSpec& command, const TValues& va
         const std::string line = command.Run(values);
         out << line << '\n';
         return std::nullopt;
-    } catch (const core::EConvertError& error) {
-        return error.what();
-    } catch (const ENoMatch& error) {
+    } catch (const EBadRecord& error) {
         return error.what();
     }
 }
@@ -130,13 +140,11 @@ TValues Fields(std::string_view line) {
 }
 
 // One output line per input line, so the output can be pasted beside the input.
-int RunBatch(const TCommandSpec& command, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunBatch(const TCommandSpec& command, TLineReader& in, std::ostream& out, std::ostream& err) {
     int status = 0;
-    std::string line;
-    for (size_t number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
+    std::string_view line;
+    // A failed write ends the run: nothing after it could reach the reader.
+    for (size_t number = 1; out && in.ReadLine(line); ++number) {
         const TValues fields = Fields(line);
         std::optional<std::string> failure;
         if (fields.empty()) {
@@ -163,20 +171,34 @@ int Misuse(std::ostream& err, std::string_view reason) {
 
 } // namespace
 
-int RunNeedLevel(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+int RunNeedLevel(const std::vector<std::string>& args, TLineReader& in, std::ostream& out,
                  std::ostream& err) {
     if (args.empty()) {
         return Misuse(err, "no command given");
     }
     const std::string& name = args[0];
-    const TValues values(args.begin() + 1, args.end());
-    if (name == "--help" || name == "-h") {
+    const bool help = name == "--help" || name == "-h";
+    if ((help || name == "--version") && args.size() > 1) {
+        return Misuse(err, name + " takes nothing after it");
+    }
+    if (help) {
         out << Usage;
         return 0;
     }
     if (name == "--version") {
         out << Version << '\n';
         return 0;
+    }
+    TValues values;
+    bool optionsEnded = false;
+    for (auto arg = args.begin() + 1; arg != args.end(); ++arg) {
+        if (!optionsEnded && *arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg->starts_with("--")) {
+            return Misuse(err, "unknown option '" + core::VisibleText(*arg) + "'");
+        } else {
+            values.emplace_back(*arg);
+        }
     }
     if (name == "kinds") {
         if (!values.empty()) {
@@ -187,7 +209,7 @@ int RunNeedLevel(const std::vector<std::string>& args, std::istream& in, std::os
     }
     const auto found = Commands().find(name);
     if (found == Commands().end()) {
-        return Misuse(err, "unknown command '" + name + "'");
+        return Misuse(err, "unknown command '" + core::VisibleText(name) + "'");
     }
     const TCommandSpec& command = found->second;
     if (values.empty()) {
@@ -201,6 +223,29 @@ int RunNeedLevel(const std::vector<std::string>& args, std::istream& in, std::os
         return 1;
     }
     return 0;
+}
+
+int RunNeedLevelOnStandardStreams(const std::vector<std::string>& args) {
+    TOutputBuffer outBuffer(1);
+    TOutputBuffer errBuffer(2);
+    std::ostream out(&outBuffer);
+    std::ostream err(&errBuffer);
+    err << std::unitbuf; // each message as it happens, between the output's lines
+    TLineReader in(0);
+    const int status = RunNeedLevel(args, in, out, err);
+    out.flush();
+    if (const int error = outBuffer.Error()) {
+        // A reader that went away needs no message, as with every tool in a pipe.
+        if (!IsBrokenPipe(error)) {
+            err << "needlevel: write error: " << ErrorText(error) << '\n';
+        }
+        return 1;
+    }
+    if (const int error = in.Error()) {
+        err << "needlevel: read error: " << ErrorText(error) << '\n';
+        return 1;
+    }
+    return status;
 }
 
 } // namespace cli

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
-#include <iostream>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -27,10 +26,9 @@ int wmain(int argc, wchar_t** argv) {
     for (FILE* stream : {stdin, stdout, stderr}) {
         _setmode(_fileno(stream), _O_BINARY);
     }
-    std::ios::sync_with_stdio(false);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         args.push_back(ToUtf8(argv[i]));
     }
-    return cli::RunNeedLevel(args, std::cin, std::cout, std::cerr);
+    return cli::RunNeedLevelOnStandardStreams(args);
 }

@@ -1,11 +1,11 @@
 # End-to-end cases of the built needlevel: each runs the program with an
 # argument list (and standard input) and checks output, errors and status.
 # Run as: cmake -DNEEDLEVEL=<program> -DWORK_DIR=<folder for the inputs>
-#         [-DEMULATOR=<runner>] -P NeedLevelCases.cmake
+#         -DINPUTS=<folder of fixture inputs> [-DEMULATOR=<runner>] -P NeedLevelCases.cmake
 
 cmake_policy(VERSION 3.25)
-if(NOT DEFINED NEEDLEVEL OR NOT DEFINED WORK_DIR)
-    message(FATAL_ERROR "NEEDLEVEL and WORK_DIR must be given")
+if(NOT DEFINED NEEDLEVEL OR NOT DEFINED WORK_DIR OR NOT DEFINED INPUTS)
+    message(FATAL_ERROR "NEEDLEVEL, WORK_DIR and INPUTS must be given")
 endif()
 set(failures 0)
 set(tab "\t")
@@ -16,30 +16,48 @@ function(first_line variable)
     set(${variable} "${line}" PARENT_SCOPE)
 endfunction()
 
-# Appends to problems when the stream's text differs from CASE_<KEY>, or its
-# first line from CASE_<KEY>_FIRST_LINE.
+# Appends to problems when the stream's text differs from CASE_<KEY>, its
+# first line from CASE_<KEY>_FIRST_LINE, or it does not match CASE_<KEY>_MATCHES.
 macro(compare_stream label actual key)
-    if(DEFINED CASE_${key}_FIRST_LINE)
-        first_line(${actual})
-        set(CASE_${key} "${CASE_${key}_FIRST_LINE}")
-    endif()
-    if(NOT "${${actual}}" STREQUAL "${CASE_${key}}")
-        string(APPEND problems "\n  ${label}: [${${actual}}]\n  expected: [${CASE_${key}}]")
+    if(DEFINED CASE_${key}_MATCHES)
+        if(NOT "${${actual}}" MATCHES "${CASE_${key}_MATCHES}")
+            string(APPEND problems
+                "\n  ${label}: [${${actual}}]\n  expected to match: [${CASE_${key}_MATCHES}]")
+        endif()
+    else()
+        if(DEFINED CASE_${key}_FIRST_LINE)
+            first_line(${actual})
+            set(CASE_${key} "${CASE_${key}_FIRST_LINE}")
+        endif()
+        if(NOT "${${actual}}" STREQUAL "${CASE_${key}}")
+            string(APPEND problems "\n  ${label}: [${${actual}}]\n  expected: [${CASE_${key}}]")
+        endif()
     endif()
 endmacro()
 
-# expect(<name> [ARGS <arg>...] [STDIN <text>] OUT|OUT_FIRST_LINE <text>
-#        ERR|ERR_FIRST_LINE <text> STATUS <code>)
-# The _FIRST_LINE forms compare only the first line, for texts that end in the usage.
+# expect(<name> [ARGS <arg>...] [STDIN <text> | STDIN_FILE <file>] [OUT_FILE <file>]
+#        OUT|OUT_FIRST_LINE <text> ERR|ERR_FIRST_LINE|ERR_MATCHES <text> STATUS <code>)
+# The _FIRST_LINE forms compare only the first line, for texts that end in the
+# usage; ERR_MATCHES takes a regular expression, for the system's own words.
+# OUT_FILE sends the output to a file (/dev/full) instead of capturing it.
 function(expect name)
     cmake_parse_arguments(PARSE_ARGV 1 CASE ""
-        "STDIN;OUT;OUT_FIRST_LINE;ERR;ERR_FIRST_LINE;STATUS" "ARGS")
-    set(input_file "${WORK_DIR}/needlevel-${name}.in")
-    file(WRITE "${input_file}" "${CASE_STDIN}")
+        "STDIN;STDIN_FILE;OUT_FILE;OUT;OUT_FIRST_LINE;ERR;ERR_FIRST_LINE;ERR_MATCHES;STATUS" "ARGS")
+    if(DEFINED CASE_STDIN_FILE)
+        set(input_file "${CASE_STDIN_FILE}")
+    else()
+        set(input_file "${WORK_DIR}/needlevel-${name}.in")
+        file(WRITE "${input_file}" "${CASE_STDIN}")
+    endif()
+    set(output_to OUTPUT_VARIABLE out)
+    if(DEFINED CASE_OUT_FILE)
+        set(output_to OUTPUT_FILE "${CASE_OUT_FILE}")
+        set(out "")
+    endif()
     execute_process(
         COMMAND ${EMULATOR} "${NEEDLEVEL}" ${CASE_ARGS}
         INPUT_FILE "${input_file}"
-        OUTPUT_VARIABLE out
+        ${output_to}
         ERROR_VARIABLE err
         RESULT_VARIABLE status)
     set(problems "")
@@ -99,6 +117,74 @@ expect(batch_explain_keeps_lines ARGS explain
     STATUS 1)
 expect(batch_all_good ARGS split STDIN "2621441\n-1\n" OUT "1${tab}40\n65535${tab}65535\n" ERR ""
     STATUS 0)
+
+# Text from outside is shown, never acted on, and a message names at most its
+# first 200 characters.
+# Windows passes at most 32,767 characters of command line.
+string(REPEAT "7" 30000 long_argument)
+string(REPEAT "7" 200 shown_argument)
+expect(long_argument_message_cut ARGS split ${long_argument} OUT ""
+    ERR "needlevel: '${shown_argument}…' is not a valid integer value\n" STATUS 1)
+string(ASCII 27 escape)
+string(ASCII 226 128 174 right_to_left_override) # U+202E
+expect(escape_sequence_shown ARGS split "${escape}[31mred\t" OUT ""
+    ERR "needlevel: '\\x1B[31mred\\x09' is not a valid integer value\n" STATUS 1)
+expect(right_to_left_override_shown ARGS split "${right_to_left_override}12" OUT ""
+    ERR "needlevel: '\\u202E12' is not a valid integer value\n" STATUS 1)
+expect(unknown_code_shown ARGS explain 0000000099 1 OUT ""
+    ERR "needlevel: no requirement kind has Need 0000000099 with NeedLevel 1\n" STATUS 1)
+
+# Options: "--" ends them; --help and --version stand alone.
+expect(double_dash_before_negative_value ARGS pack -- -5 1 OUT "131067\n" ERR "" STATUS 0)
+expect(double_dash_only_once ARGS split -- -- OUT ""
+    ERR "needlevel: '--' is not a valid integer value\n" STATUS 1)
+expect(unknown_option ARGS pack --low 1 2 OUT ""
+    ERR_FIRST_LINE "needlevel: unknown option '--low'" STATUS 2)
+expect(help_with_more ARGS --help pack OUT ""
+    ERR_FIRST_LINE "needlevel: --help takes nothing after it" STATUS 2)
+expect(version_with_more ARGS --version 1 OUT ""
+    ERR_FIRST_LINE "needlevel: --version takes nothing after it" STATUS 2)
+
+# What editors write: byte-order marks, UTF-16, and bytes that are not UTF-8.
+expect(utf8_mark_skipped ARGS pack STDIN_FILE "${INPUTS}/utf8-bom.txt"
+    OUT "2621441\n196610\n" ERR "" STATUS 0)
+expect(utf16_little_endian ARGS pack STDIN_FILE "${INPUTS}/utf16le-bom.txt"
+    OUT "2621441\n\n" ERR "line 2: '五' is not a valid integer value\n" STATUS 1)
+expect(utf16_big_endian_last_line_unended ARGS pack STDIN_FILE "${INPUTS}/utf16be-bom.txt"
+    OUT "2621441\n196610\n" ERR "" STATUS 0)
+expect(bad_bytes_fail_their_line_only ARGS pack STDIN_FILE "${INPUTS}/bad-bytes.txt"
+    OUT "2621441\n\n\n2949125\n"
+    ERR "line 2: '\\xFF' is not a valid integer value\nline 3: '1\\x002' is not a valid integer value\n"
+    STATUS 1)
+
+# A failed read or write is never success.
+foreach(command kinds "pack;1;40" "split;-1" "explain;45;131075" --help --version)
+    string(REPLACE ";" "_" label "${command}")
+    expect(full_disk_${label} ARGS ${command} OUT_FILE /dev/full OUT ""
+        ERR_MATCHES "^needlevel: write error: [^\n]+\n$" STATUS 1)
+endforeach()
+expect(full_disk_batch ARGS split STDIN "1\n2\n" OUT_FILE /dev/full OUT ""
+    ERR_MATCHES "^needlevel: write error: [^\n]+\n$" STATUS 1)
+expect(directory_as_input ARGS pack STDIN_FILE / OUT ""
+    ERR_MATCHES "^needlevel: read error: [^\n]+\n$" STATUS 1)
+
+# A reader that goes away ends the program quietly, and not as a success.
+string(REPEAT "1\n" 300000 many_lines)
+file(WRITE "${WORK_DIR}/needlevel-many-lines.in" "${many_lines}")
+execute_process(
+    COMMAND ${EMULATOR} "${NEEDLEVEL}" split
+    COMMAND head -n 1
+    INPUT_FILE "${WORK_DIR}/needlevel-many-lines.in"
+    OUTPUT_VARIABLE out
+    ERROR_VARIABLE err
+    RESULTS_VARIABLE statuses)
+list(GET statuses 0 status)
+if(status STREQUAL "0" OR NOT err STREQUAL "" OR NOT out STREQUAL "1${tab}0\n")
+    message("FAIL closed_pipe\n  status: ${status}\n  output: [${out}]\n  errors: [${err}]")
+    math(EXPR failures "${failures} + 1")
+else()
+    message("ok   closed_pipe (${status})")
+endif()
 
 # The kinds table: header and first and last rows.
 execute_process(COMMAND ${EMULATOR} "${NEEDLEVEL}" kinds OUTPUT_VARIABLE kinds RESULT_VARIABLE status)

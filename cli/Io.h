@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace cli {
+
+// What one read or write on a file descriptor did: the bytes it moved, or
+// the error it met (an errno value; 0 for none). A read of 0 bytes with no
+// error is the end of the input.
+struct TIoResult {
+    size_t Count = 0;
+    int Error = 0;
+};
+
+TIoResult ReadSome(int descriptor, char* data, size_t size);
+TIoResult WriteSome(int descriptor, const char* data, size_t size);
+
+// The reader of the output went away: a pipe's other end was closed.
+bool IsBrokenPipe(int error);
+
+// The system's words for an errno value, "No space left on device".
+std::string ErrorText(int error);
+
+} // namespace cli
