@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QMessageBox>
+#include <chrono>
 
 namespace widgets {
 
@@ -20,7 +21,35 @@ void SubstituteSongFont() {
 
 constexpr std::string_view ZeroWidthSpace = "\u200B";
 
+// GNOME's default of gtk-cursor-blink-timeout.
+constexpr std::chrono::seconds CaretBlinkTime{10};
+
 } // namespace
+
+TCaretBlinkTimeout::TCaretBlinkTimeout() : flashTime_(QApplication::cursorFlashTime()) {
+    idle_.setSingleShot(true);
+    idle_.setInterval(CaretBlinkTime);
+    QObject::connect(&idle_, &QTimer::timeout, [] { QApplication::setCursorFlashTime(0); });
+    QCoreApplication::instance()->installEventFilter(this);
+    idle_.start();
+}
+
+bool TCaretBlinkTimeout::eventFilter(QObject*, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::InputMethod:
+    case QEvent::Wheel:
+        if (QApplication::cursorFlashTime() != flashTime_) {
+            QApplication::setCursorFlashTime(flashTime_);
+        }
+        idle_.start();
+        break;
+    default:
+        break;
+    }
+    return false; // only watches
+}
 
 TApplication::TApplication() : peer_(std::make_unique<TPeer>()) {}
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -40,12 +41,29 @@ struct TForm::TPeer {
     std::unique_ptr<QWidget> Window;
 };
 
+// A caret that blinks repaints its box twice a second, and Qt lays out the
+// box's whole text at each repaint: with megabytes in a box, a window nobody
+// touches would keep a core busy. As GTK and Windows do, the caret stops
+// blinking after a while without input and blinks again at the next.
+class TCaretBlinkTimeout : public QObject {
+public:
+    TCaretBlinkTimeout();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int flashTime_; // the platform's blink period, put back at the next input
+    QTimer idle_;
+};
+
 struct TApplication::TPeer {
     // QApplication keeps references to these for its whole life.
     int Argc = 1;
     char Name[9] = "Tessolva";
     char* Argv[2] = {Name, nullptr};
     QApplication Application{Argc, Argv};
+    TCaretBlinkTimeout CaretBlinkTimeout;
 };
 
 } // namespace widgets

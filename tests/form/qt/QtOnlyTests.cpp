@@ -2,7 +2,9 @@
 #include "widgets/qt/Peers.h"
 
 #include <QFontInfo>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -33,6 +35,43 @@ TEST(QtForm, AMebibytePasteStaysWholeAndItsErrorBoxIsPrompt) {
         EXPECT_EQ(edit->Text(), text) << edit->Name();
         driver->Type(*edit, "1");
     }
+}
+
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int Take() { return std::exchange(paints_, 0); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints_ += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+
+private:
+    int paints_ = 0;
+};
+
+// Qt lays a box's whole text out at every repaint, so a blinking caret in a
+// box holding megabytes kept a core busy for as long as the window was open.
+TEST(QtForm, AnIdleWindowStopsRepaintingWhateverItsBoxesHold) {
+    const auto driver = tests::StartForm();
+    ui::TForm1& form = driver->Form();
+    driver->Paste(form.Edit1, std::string(1 << 20, '5'));
+    TPaintCounter paints(*form.Edit1.Peer().Widget);
+    QTest::qWait(1500);
+    EXPECT_GT(paints.Take(), 0) << "the caret blinks while the window is in use";
+
+    QTest::qWait(10'000); // past the blink timeout
+    paints.Take();
+    QTest::qWait(1500);
+    EXPECT_EQ(paints.Take(), 0) << "the idle window still repaints the box";
+
+    driver->Type(form.Edit1, "1");
+    paints.Take();
+    QTest::qWait(1500);
+    EXPECT_GT(paints.Take(), 0) << "the caret blinks again once the user types";
 }
 
 TEST(QtForm, BoxesAndListCarryAccessibleNames) {
