@@ -162,7 +162,8 @@ private:
         } catch (const core::EConvertError& error) {
             const std::optional<tests::TErrorBox> box = driver_.TakeErrorBox();
             ASSERT_TRUE(box.has_value()) << "no error box";
-            EXPECT_EQ(box->Text, widgets::ErrorBoxText(ui::ErrorBoxMessage(error)));
+            EXPECT_EQ(box->Text,
+                      tests::ShownCharacters(widgets::ErrorBoxText(ui::ErrorBoxMessage(error))));
             EXPECT_EQ(State(), before) << "a failed operation changed a box";
             return;
         }
