@@ -98,4 +98,30 @@ TEST_F(Resources, MainIconIsOne32By32ImageIn16Colours) {
     FreeLibrary(program);
 }
 
+BOOL CALLBACK CollectLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR languages) {
+    reinterpret_cast<std::vector<WORD>*>(languages)->push_back(language);
+    return TRUE;
+}
+
+// Explorer shows the icon and the version of the language the record names.
+TEST_F(Resources, EveryResourceIsInSimplifiedChinese) {
+    const HMODULE program = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(program, nullptr);
+    const WORD chinese = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);
+    EXPECT_EQ(chinese, 0x0804);
+    const struct {
+        LPCWSTR type;
+        LPCWSTR name;
+    } resources[] = {{RT_GROUP_ICON, L"MAINICON"},
+                     {RT_VERSION, MAKEINTRESOURCEW(VS_VERSION_INFO)},
+                     {RT_MANIFEST, MAKEINTRESOURCEW(1)}};
+    for (const auto& resource : resources) {
+        std::vector<WORD> languages;
+        EnumResourceLanguagesW(program, resource.type, resource.name, CollectLanguage,
+                               reinterpret_cast<LONG_PTR>(&languages));
+        EXPECT_EQ(languages, std::vector<WORD>{chinese});
+    }
+    FreeLibrary(program);
+}
+
 } // namespace
