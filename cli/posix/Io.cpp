@@ -6,9 +6,12 @@
 
 namespace cli {
 
-TIoResult ReadSome(int descriptor, char* data, size_t size) {
+namespace {
+
+// Repeats a read or write that a signal interrupted before it moved anything.
+template <class TCall> TIoResult Uninterrupted(TCall call) {
     while (true) {
-        const ssize_t count = read(descriptor, data, size);
+        const ssize_t count = call();
         if (count >= 0) {
             return {static_cast<size_t>(count), 0};
         }
@@ -18,16 +21,14 @@ TIoResult ReadSome(int descriptor, char* data, size_t size) {
     }
 }
 
+} // namespace
+
+TIoResult ReadSome(int descriptor, char* data, size_t size) {
+    return Uninterrupted([&] { return read(descriptor, data, size); });
+}
+
 TIoResult WriteSome(int descriptor, const char* data, size_t size) {
-    while (true) {
-        const ssize_t count = write(descriptor, data, size);
-        if (count >= 0) {
-            return {static_cast<size_t>(count), 0};
-        }
-        if (errno != EINTR) {
-            return {0, errno};
-        }
-    }
+    return Uninterrupted([&] { return write(descriptor, data, size); });
 }
 
 bool IsBrokenPipe(int error) {

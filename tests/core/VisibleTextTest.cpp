@@ -1,6 +1,7 @@
 #include "core/VisibleText.h"
 
 #include "tests/NamedRow.h"
+#include "tests/Repeat.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -8,14 +9,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-std::string Repeat(std::string_view piece, size_t times) {
-    std::string text;
-    for (size_t i = 0; i < times; ++i) {
-        text += piece;
-    }
-    return text;
-}
 
 struct VisibleCase : tests::TNamedRow {
     std::string text;
@@ -49,11 +42,13 @@ const VisibleCase VisibleCases[] = {
     {"surrogate_half", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
     {"beyond_unicode", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
     {"largest_code_point_kept", "\U0010FFFF", "\U0010FFFF"},
-    {"exactly_200_whole", Repeat("a", 200), Repeat("a", 200)},
-    {"201_cut_to_200", Repeat("a", 201), Repeat("a", 200) + "…"},
-    {"chinese_counted_by_character", Repeat("五", 250), Repeat("五", 200) + "…"},
-    {"an_escape_counts_as_one_character", Repeat("\t", 201), Repeat("\\x09", 200) + "…"},
-    {"an_invalid_byte_counts_as_one", Repeat("\xFF", 201), Repeat("\\xFF", 200) + "…"},
+    {"exactly_200_whole", tests::Repeat("a", 200), tests::Repeat("a", 200)},
+    {"201_cut_to_200", tests::Repeat("a", 201), tests::Repeat("a", 200) + "…"},
+    {"chinese_counted_by_character", tests::Repeat("五", 250), tests::Repeat("五", 200) + "…"},
+    {"an_escape_counts_as_one_character", tests::Repeat("\t", 201),
+     tests::Repeat("\\x09", 200) + "…"},
+    {"an_invalid_byte_counts_as_one", tests::Repeat("\xFF", 201),
+     tests::Repeat("\\xFF", 200) + "…"},
     {"mebibyte_cut", std::string(1 << 20, '7'), std::string(200, '7') + "…"},
 };
 

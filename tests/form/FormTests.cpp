@@ -1,4 +1,5 @@
 #include "tests/NamedRow.h"
+#include "tests/Repeat.h"
 #include "tests/form/FormDriver.h"
 
 #include <gtest/gtest.h>
@@ -325,14 +326,6 @@ struct HostileTextCase : tests::TNamedRow {
     std::string shown; // as the error box names it
 };
 
-std::string Repeat(std::string_view piece, size_t times) {
-    std::string text;
-    for (size_t i = 0; i < times; ++i) {
-        text += piece;
-    }
-    return text;
-}
-
 using namespace std::string_literals;
 
 const HostileTextCase HostileTexts[] = {
@@ -348,9 +341,9 @@ const HostileTextCase HostileTexts[] = {
     {"c1_control_shown", "1\u00852", "1\\u00852"},
     {"right_to_left_override_shown", "\u202E12", "\\u202E12"},
     {"right_to_left_text_keeps_the_sentence_left_to_right", "שלום 40", "שלום 40"},
-    {"long_number_wraps_inside_the_box", Repeat("7", 250), Repeat("7", 200) + "…"},
-    {"emoji_wrap_inside_the_screen", Repeat("😀", 300), Repeat("😀", 200) + "…"},
-    {"chinese_wraps_inside_the_screen", Repeat("五", 300), Repeat("五", 200) + "…"},
+    {"long_number_wraps_inside_the_box", tests::Repeat("7", 250), tests::Repeat("7", 200) + "…"},
+    {"emoji_wrap_inside_the_screen", tests::Repeat("😀", 300), tests::Repeat("😀", 200) + "…"},
+    {"chinese_wraps_inside_the_screen", tests::Repeat("五", 300), tests::Repeat("五", 200) + "…"},
 };
 
 class HostileText : public Form, public testing::WithParamInterface<HostileTextCase> {};

@@ -1,4 +1,5 @@
 #include "tests/NamedRow.h"
+#include "tests/Repeat.h"
 #include "ui/Main.h"
 
 #include <gtest/gtest.h>
@@ -7,14 +8,6 @@
 
 namespace {
 
-std::string Repeat(std::string_view piece, size_t times) {
-    std::string text;
-    for (size_t i = 0; i < times; ++i) {
-        text += piece;
-    }
-    return text;
-}
-
 struct MessageCase : tests::TNamedRow {
     std::string text;
     std::string shown; // the text as the box names it, inside its isolates
@@ -22,7 +15,7 @@ struct MessageCase : tests::TNamedRow {
 
 const MessageCase MessageCases[] = {
     {"short_text_whole", "abc", "abc"},
-    {"201_cut_to_200", Repeat("a", 201), Repeat("a", 200) + "…"},
+    {"201_cut_to_200", tests::Repeat("a", 201), tests::Repeat("a", 200) + "…"},
     {"controls_shown", "1\t2\n", "1\\x092\\x0A"},
     {"right_to_left_text_kept", "שלום 40", "שלום 40"},
     {"mebibyte_cut", std::string(1 << 20, '7') + "x", std::string(200, '7') + "…"},
@@ -43,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(, ErrorBoxMessage, testing::ValuesIn(MessageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ErrorBoxMessageOfOtherErrors, IsTheirOwnMessage) {
-    EXPECT_EQ(ui::ErrorBoxMessage(std::runtime_error(Repeat("x", 300))), Repeat("x", 300));
+    EXPECT_EQ(ui::ErrorBoxMessage(std::runtime_error(tests::Repeat("x", 300))),
+              tests::Repeat("x", 300));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "tests/NamedRow.h"
+#include "tests/Repeat.h"
 #include "widgets/Application.h"
 
 #include <gtest/gtest.h>
@@ -56,14 +57,6 @@ TEST_P(ErrorBoxText, AddsAFullStopAfterCharactersSortingAfterIt) {
 INSTANTIATE_TEST_SUITE_P(, ErrorBoxText, testing::ValuesIn(BoxTextCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-std::string Repeat(std::string_view piece, size_t times) {
-    std::string text;
-    for (size_t i = 0; i < times; ++i) {
-        text += piece;
-    }
-    return text;
-}
-
 struct BreakCase : tests::TNamedRow {
     std::string text;
     std::string broken; // with "|" as the break
@@ -72,16 +65,17 @@ struct BreakCase : tests::TNamedRow {
 const BreakCase BreakCases[] = {
     {"short_run_unchanged", "'abc' is not a valid integer value",
      "'abc' is not a valid integer value"},
-    {"run_of_exactly_the_limit_unchanged", Repeat("7", 32), Repeat("7", 32)},
-    {"one_past_the_limit_broken", Repeat("7", 33), Repeat("7", 32) + "|7"},
-    {"long_run_broken_every_32", Repeat("7", 70),
-     Repeat("7", 32) + "|" + Repeat("7", 32) + "|777777"},
-    {"blank_starts_a_new_run", Repeat("7", 20) + " " + Repeat("7", 20),
-     Repeat("7", 20) + " " + Repeat("7", 20)},
-    {"line_break_starts_a_new_run", Repeat("7", 30) + "\n" + Repeat("7", 30),
-     Repeat("7", 30) + "\n" + Repeat("7", 30)},
-    {"counted_by_character_never_inside_one", Repeat("五", 33), Repeat("五", 32) + "|五"},
-    {"emoji_kept_whole", Repeat("😀", 33), Repeat("😀", 32) + "|😀"},
+    {"run_of_exactly_the_limit_unchanged", tests::Repeat("7", 32), tests::Repeat("7", 32)},
+    {"one_past_the_limit_broken", tests::Repeat("7", 33), tests::Repeat("7", 32) + "|7"},
+    {"long_run_broken_every_32", tests::Repeat("7", 70),
+     tests::Repeat("7", 32) + "|" + tests::Repeat("7", 32) + "|777777"},
+    {"blank_starts_a_new_run", tests::Repeat("7", 20) + " " + tests::Repeat("7", 20),
+     tests::Repeat("7", 20) + " " + tests::Repeat("7", 20)},
+    {"line_break_starts_a_new_run", tests::Repeat("7", 30) + "\n" + tests::Repeat("7", 30),
+     tests::Repeat("7", 30) + "\n" + tests::Repeat("7", 30)},
+    {"counted_by_character_never_inside_one", tests::Repeat("五", 33),
+     tests::Repeat("五", 32) + "|五"},
+    {"emoji_kept_whole", tests::Repeat("😀", 33), tests::Repeat("😀", 32) + "|😀"},
 };
 
 class BreakLongRuns : public testing::TestWithParam<BreakCase> {};
