@@ -20,7 +20,7 @@ widgets::TApplication& SharedApplication() {
 std::string ShownCharacters(std::string_view text) {
     std::string shown(text);
     for (const std::string_view invisible :
-         {"\u200B", "\u2066", "\u2067", "\u2068", "\u2069", "\n"}) {
+         {"\u200B", "\u200E", "\u2066", "\u2067", "\u2068", "\u2069", "\n"}) {
         for (size_t at = shown.find(invisible); at != std::string::npos;
              at = shown.find(invisible, at)) {
             shown.erase(at, invisible.size());

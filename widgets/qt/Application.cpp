@@ -20,6 +20,7 @@ void SubstituteSongFont() {
 }
 
 constexpr std::string_view ZeroWidthSpace = "\u200B";
+constexpr std::string_view LeftToRightMark = "\u200E";
 
 // GNOME's default of gtk-cursor-blink-timeout.
 constexpr std::chrono::seconds CaretBlinkTime{10};
@@ -78,8 +79,12 @@ void TApplication::ProcessMessages() {
 void TApplication::ShowException(std::string_view message) {
     QWidget* parent = MainForm() ? MainForm()->Peer().Window.get() : nullptr;
     // Qt wraps at a zero-width space without ending a bidirectional isolate,
-    // as a line break would.
-    const std::string text = BreakLongRuns(ErrorBoxText(message), ZeroWidthSpace);
+    // as a line break would. The message is one left-to-right paragraph, as in
+    // a Win32 message box: the box's label, whose text can be selected, takes
+    // its direction from the first strong character even inside an isolate
+    // (QTextBlock::textDirection), so a left-to-right mark comes first.
+    const std::string text =
+        std::string(LeftToRightMark) + BreakLongRuns(ErrorBoxText(message), ZeroWidthSpace);
     QMessageBox box(QMessageBox::Critical, ToQt(title_), ToQt(text), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText); // a message is never markup, whatever it names
     box.exec();

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 #include <limits>
@@ -203,13 +204,19 @@ private:
     }
 
     // How the message box's label lays its text out, as QLabel does: plain
-    // text in the direction of its first strong character, wrapped at word
-    // boundaries within the label.
+    // text, one direction for the paragraph, wrapped at word boundaries
+    // within the label.
     static void ReadTextLayout(const QMessageBox& box, const QLabel& label, TErrorBox& seen) {
         const QString text = label.text();
         seen.PlainText = label.textFormat() == Qt::PlainText ||
                          (label.textFormat() == Qt::AutoText && !Qt::mightBeRichText(text));
-        seen.LeftToRight = !text.isRightToLeft();
+        // A label with selectable text lays it out in a text document, whose
+        // blocks take their direction from their first strong character, isolates
+        // or not; a plain label from the text's first strong character outside them.
+        QTextDocument document;
+        document.setPlainText(text);
+        seen.LeftToRight =
+            !text.isRightToLeft() && document.begin().textDirection() == Qt::LeftToRight;
         const QRect room = label.contentsRect();
         const QRect needed = label.fontMetrics().boundingRect(
             QRect(0, 0, room.width(), std::numeric_limits<int>::max() / 2),
