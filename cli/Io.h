@@ -13,6 +13,10 @@ struct TIoResult {
     int Error = 0;
 };
 
+// A file opened for reading by its UTF-8 path, or -1 with the error.
+int OpenForReading(const std::string& path, int& error);
+void Close(int descriptor);
+
 TIoResult ReadSome(int descriptor, char* data, size_t size);
 TIoResult WriteSome(int descriptor, const char* data, size_t size);
 

@@ -1,7 +1,9 @@
 #include "cli/NeedLevelTool.h"
 
 #include "cli/Io.h"
+#include "cli/Kinds.h"
 #include "cli/Streams.h"
+#include "cli/Table.h"
 #include "core/Calculator.h"
 
 #include <algorithm>
@@ -20,6 +22,8 @@ constexpr std::string_view Usage = R"(usage: needlevel pack LOW HIGH
        needlevel split NEEDLEVEL
        needlevel explain NEED NEEDLEVEL
        needlevel kinds
+       needlevel annotate [OPTIONS] [FILE]
+       needlevel check [OPTIONS] [FILE]
        needlevel --help | --version
 
 pack, split and explain given no values read records from standard input,
@@ -27,6 +31,26 @@ one a line, fields separated by blanks or tabs, and write one line for each.
 Input may be UTF-8 or, after a byte-order mark, UTF-16; output is UTF-8.
 Values are decimal or hexadecimal ("$FFFF0002", "0x10", "x10"); "--" before
 them lets a value begin with "-" ("needlevel pack -- -5 1").
+
+annotate and check read an item table (standard input without FILE): CSV
+or tab-separated, with a header row naming the columns Need and NeedLevel.
+annotate writes the table again, every byte as it was, with three columns
+added: the kind, the low half and the high half with their captions.
+check reports each suspicious record as FILE:LINE: message, then a summary;
+its status is 0 with no findings, 1 with some, 2 when the table is unreadable.
+  --delimiter D   "," ";" or "tab" (default: the one the header line uses)
+  --need COLUMN   the Need column, a header name or a 1-based number
+  --level COLUMN  the NeedLevel column, likewise
+  --encoding E    utf-8, gb18030 (also gbk, cp936) or utf-16 (default: UTF-8
+                  when valid, GB18030 otherwise; a byte-order mark decides)
+The output of annotate is in the table's own encoding.
+
+  $ cat items.csv
+  Name,Need,NeedLevel
+  "Sword, old",10,2621441
+  $ needlevel annotate items.csv
+  Name,Need,NeedLevel,NeedKind,NeedLow,NeedHigh
+  "Sword, old",10,2621441,需要职业与等级,职业(0=战 1=法 2=道)=1,佩戴需要等级=40
 )";
 
 constexpr std::string_view Version = "needlevel " TESSOLVA_VERSION;
@@ -71,22 +95,11 @@ std::string Explain(const TValues& values) {
     const int32_t need = ToInt(values[0]);
     const core::TNeedLevelHalves halves = core::UnpackNeedLevel(ToInt(values[1]));
     std::string line;
-    for (const core::TRequirementKind& kind : core::RequirementKinds) {
-        if (core::StrToInt(kind.NeedCode) != need) {
-            continue;
-        }
-        if (kind.HighPreset && core::StrToInt(*kind.HighPreset) != halves.high) {
-            continue;
-        }
+    for (const TKindReading& reading : ReadKinds(need, halves)) {
         if (!line.empty()) {
             line += '\t';
         }
-        line.append(kind.ListText)
-            .append("\t")
-            .append(kind.LowCaption)
-            .append("=" + core::IntToStr(halves.low) + "\t")
-            .append(kind.HighCaption)
-            .append("=" + core::IntToStr(halves.high));
+        line.append(reading.ListText).append("\t" + reading.Low).append("\t" + reading.High);
     }
     if (line.empty()) {
         throw EBadRecord("no requirement kind has Need " + core::VisibleText(values[0]) +
@@ -169,6 +182,105 @@ int Misuse(std::ostream& err, std::string_view reason) {
     return 2;
 }
 
+bool SameLetters(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return (x | 0x20) == (y | 0x20); });
+}
+
+std::optional<char> DelimiterNamed(std::string_view name) {
+    if (name == "," || name == ";" || name == "\t") {
+        return name[0];
+    }
+    if (SameLetters(name, "tab")) {
+        return '\t';
+    }
+    return std::nullopt;
+}
+
+std::optional<TTextEncoding> EncodingNamed(std::string_view name) {
+    for (const std::string_view utf8 : {"utf-8", "utf8"}) {
+        if (SameLetters(name, utf8)) {
+            return TTextEncoding::Utf8;
+        }
+    }
+    for (const std::string_view gb : {"gb18030", "gbk", "cp936"}) {
+        if (SameLetters(name, gb)) {
+            return TTextEncoding::Gb18030;
+        }
+    }
+    for (const std::string_view utf16 : {"utf-16", "utf16"}) {
+        if (SameLetters(name, utf16)) {
+            return TTextEncoding::Utf16;
+        }
+    }
+    return std::nullopt;
+}
+
+// annotate and check: their options, the table from FILE or standard input.
+int RunTableCommand(TTableCommand command, const std::vector<std::string>& args,
+                    TLineReader& standardInput, std::ostream& out, std::ostream& err) {
+    TTableOptions options;
+    std::optional<std::string> file;
+    bool optionsEnded = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || !arg.starts_with("--")) {
+            if (file) {
+                return Misuse(err, args[0] + " takes one FILE");
+            }
+            file = arg;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        if (name != "--delimiter" && name != "--need" && name != "--level" &&
+            name != "--encoding") {
+            return Misuse(err, "unknown option '" + core::VisibleText(arg) + "'");
+        }
+        if (equals == std::string::npos && i + 1 == args.size()) {
+            return Misuse(err, name + " needs a value");
+        }
+        const std::string value = equals == std::string::npos ? args[++i] : arg.substr(equals + 1);
+        if (name == "--delimiter") {
+            options.Delimiter = DelimiterNamed(value);
+            if (!options.Delimiter) {
+                return Misuse(err, "--delimiter takes \",\", \";\" or \"tab\"");
+            }
+        } else if (name == "--encoding") {
+            options.Encoding = EncodingNamed(value);
+            if (!options.Encoding) {
+                return Misuse(err, "unknown encoding '" + core::VisibleText(value) + "'");
+            }
+        } else {
+            (name == "--need" ? options.NeedColumn : options.LevelColumn) = value;
+        }
+    }
+    if (!file || *file == "-") {
+        return RunTable(command, options, standardInput, out, err);
+    }
+    options.FileName = *file;
+    int error = 0;
+    const int descriptor = OpenForReading(*file, error);
+    if (descriptor < 0) {
+        err << "needlevel: cannot open " << core::VisibleText(*file) << ": " << ErrorText(error)
+            << '\n';
+        return 2;
+    }
+    TLineReader in(descriptor);
+    int status = RunTable(command, options, in, out, err);
+    if (in.Error() != 0) {
+        err << "needlevel: " << core::VisibleText(*file)
+            << ": read error: " << ErrorText(in.Error()) << '\n';
+        status = 2;
+    }
+    Close(descriptor);
+    return status;
+}
+
 } // namespace
 
 int RunNeedLevel(const std::vector<std::string>& args, TLineReader& in, std::ostream& out,
@@ -188,6 +300,10 @@ int RunNeedLevel(const std::vector<std::string>& args, TLineReader& in, std::ost
     if (name == "--version") {
         out << Version << '\n';
         return 0;
+    }
+    if (name == "annotate" || name == "check") {
+        return RunTableCommand(name == "annotate" ? TTableCommand::Annotate : TTableCommand::Check,
+                               args, in, out, err);
     }
     TValues values;
     bool optionsEnded = false;

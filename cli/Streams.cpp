@@ -94,6 +94,19 @@ TLineReader::~TLineReader() {
 }
 
 bool TLineReader::ReadLine(std::string_view& line) {
+    if (!ReadLineWithEnd(line)) {
+        return false;
+    }
+    if (line.ends_with('\n')) {
+        line.remove_suffix(1);
+    }
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    return true;
+}
+
+bool TLineReader::ReadLineWithEnd(std::string_view& line) {
     size_t searched = 0; // how much of the text is known to hold no "\n"
     while (true) {
         const char* const begin = text_ + start_;
@@ -102,9 +115,9 @@ bool TLineReader::ReadLine(std::string_view& line) {
             length > searched ? std::memchr(begin + searched, '\n', length - searched) : nullptr;
         if (found) {
             const auto newline = static_cast<size_t>(static_cast<const char*>(found) - begin);
-            line = std::string_view(begin, newline);
+            line = std::string_view(begin, newline + 1);
             start_ += newline + 1;
-            break;
+            return true;
         }
         searched = length;
         if (!Fill()) {
@@ -113,13 +126,9 @@ bool TLineReader::ReadLine(std::string_view& line) {
             }
             line = std::string_view(text_ + start_, end_ - start_); // the last line had no "\n"
             start_ = end_;
-            break;
+            return true;
         }
     }
-    if (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
-    }
-    return true;
 }
 
 char* TLineReader::Room(size_t size) {
@@ -189,6 +198,7 @@ void TLineReader::DetectEncoding() {
     const std::string_view start(raw_);
     if (start.starts_with("\xEF\xBB\xBF")) {
         encoding_ = TEncoding::Utf8;
+        utf8Mark_ = true;
         raw_.erase(0, 3);
     } else if (start.starts_with("\xFF\xFE")) {
         encoding_ = TEncoding::Utf16LittleEndian;

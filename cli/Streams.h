@@ -45,14 +45,20 @@ public:
     TLineReader(const TLineReader&) = delete;
     TLineReader& operator=(const TLineReader&) = delete;
 
+    // What the input turned out to be. Utf8 stands for every byte-oriented
+    // text, passed on as it is; Unknown only before the first read.
+    enum class TEncoding { Unknown, Utf8, Utf16LittleEndian, Utf16BigEndian };
+
     // The next line without its "\n" (and a "\r" before it), valid until the
     // next call; false at the end of the input or when reading failed.
     bool ReadLine(std::string_view& line);
+    // The same with its line end, "\n" or "\r\n" as it stood, if it had one.
+    bool ReadLineWithEnd(std::string_view& line);
     int Error() const { return error_; } // an errno value, 0 while all went well
+    TEncoding Encoding() const { return encoding_; }
+    bool HadUtf8Mark() const { return utf8Mark_; } // a UTF-8 byte-order mark was skipped
 
 private:
-    enum class TEncoding { Unknown, Utf8, Utf16LittleEndian, Utf16BigEndian };
-
     // Appends the next piece of decoded text to the text; false at the end
     // or on an error.
     bool Fill();
@@ -65,6 +71,7 @@ private:
     int error_ = 0;
     bool ended_ = false;
     TEncoding encoding_ = TEncoding::Unknown;
+    bool utf8Mark_ = false;
     std::string raw_;            // bytes read and not yet decoded (UTF-16 or a mark's start)
     char16_t highSurrogate_ = 0; // the first half of a pair whose second is still to come
     // Decoded text in one block grown with realloc: for a large block the C

@@ -9,14 +9,6 @@ namespace {
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
-// The length of the valid UTF-8 sequence at the start of text and its code
-// point, or a length of 0 when the first byte starts none (overlong forms,
-// surrogates and values past U+10FFFF included).
-struct TDecoded {
-    size_t Length = 0;
-    char32_t CodePoint = 0;
-};
-
 // 1 to 4 for a byte that can start a sequence, 0 for one that cannot.
 size_t SequenceLength(unsigned char lead) {
     if (lead < 0x80) {
@@ -31,8 +23,29 @@ size_t SequenceLength(unsigned char lead) {
     return lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
 }
 
-TDecoded DecodeOne(std::string_view text) {
+// Characters that change how the text around them is laid out or read,
+// rather than showing a glyph: they would cut or turn the message around.
+bool ActsInsteadOfShowing(char32_t c) {
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    const bool bidi = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+                      (c >= 0x2066 && c <= 0x2069);
+    const bool separator = c == 0x2028 || c == 0x2029;
+    return control || bidi || separator;
+}
+
+void AppendHex(std::string& out, uint32_t value, int digits) {
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+        out += HexDigits[(value >> shift) & 0xFu];
+    }
+}
+
+} // namespace
+
+TUtf8Sequence DecodeUtf8(std::string_view text) {
     constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000}; // by length: no overlong forms
+    if (text.empty()) {
+        return {};
+    }
     const size_t length = SequenceLength(static_cast<unsigned char>(text[0]));
     if (length == 0 || text.size() < length) {
         return {};
@@ -56,24 +69,6 @@ TDecoded DecodeOne(std::string_view text) {
     return {length, codePoint};
 }
 
-// Characters that change how the text around them is laid out or read,
-// rather than showing a glyph: they would cut or turn the message around.
-bool ActsInsteadOfShowing(char32_t c) {
-    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
-    const bool bidi = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-                      (c >= 0x2066 && c <= 0x2069);
-    const bool separator = c == 0x2028 || c == 0x2029;
-    return control || bidi || separator;
-}
-
-void AppendHex(std::string& out, uint32_t value, int digits) {
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
-        out += HexDigits[(value >> shift) & 0xFu];
-    }
-}
-
-} // namespace
-
 std::string VisibleText(std::string_view text, size_t maxCharacters) {
     std::string shown;
     shown.reserve(std::min(text.size(), maxCharacters * 4));
@@ -82,7 +77,7 @@ std::string VisibleText(std::string_view text, size_t maxCharacters) {
         if (characters == maxCharacters) {
             return shown + "…";
         }
-        const TDecoded decoded = DecodeOne(text.substr(at));
+        const TUtf8Sequence decoded = DecodeUtf8(text.substr(at));
         if (decoded.Length == 0) {
             shown += "\\x";
             AppendHex(shown, static_cast<unsigned char>(text[at]), 2);

@@ -6,6 +6,15 @@
 
 namespace core {
 
+// The valid UTF-8 sequence at the start of text: its length (0 when the
+// first byte starts none, overlong forms, surrogates and values past
+// U+10FFFF included) and its code point.
+struct TUtf8Sequence {
+    size_t Length = 0;
+    char32_t CodePoint = 0;
+};
+TUtf8Sequence DecodeUtf8(std::string_view text);
+
 // How many characters of a failed text a message names before it is cut.
 inline constexpr size_t ShownTextCharacters = 200;
 

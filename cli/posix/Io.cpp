@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace cli {
@@ -22,6 +23,16 @@ template <class TCall> TIoResult Uninterrupted(TCall call) {
 }
 
 } // namespace
+
+int OpenForReading(const std::string& path, int& error) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    error = descriptor < 0 ? errno : 0;
+    return descriptor;
+}
+
+void Close(int descriptor) {
+    close(descriptor);
+}
 
 TIoResult ReadSome(int descriptor, char* data, size_t size) {
     return Uninterrupted([&] { return read(descriptor, data, size); });

@@ -4,10 +4,26 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <io.h>
+#include <string>
 #include <windows.h>
 
 namespace cli {
+
+int OpenForReading(const std::string& path, int& error) {
+    const int length = static_cast<int>(path.size());
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    wide.resize(static_cast<size_t>(
+        MultiByteToWideChar(CP_UTF8, 0, path.data(), length, wide.data(), length)));
+    const int descriptor = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
+    error = descriptor < 0 ? errno : 0;
+    return descriptor;
+}
+
+void Close(int descriptor) {
+    _close(descriptor);
+}
 
 // The C runtime's descriptor calls, which map the system's errors (a full
 // disk, a closed pipe) to errno values as on every other system.

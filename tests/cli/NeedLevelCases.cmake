@@ -1,11 +1,12 @@
 # End-to-end cases of the built needlevel: each runs the program with an
 # argument list (and standard input) and checks output, errors and status.
 # Run as: cmake -DNEEDLEVEL=<program> -DWORK_DIR=<folder for the inputs>
-#         -DINPUTS=<folder of fixture inputs> [-DEMULATOR=<runner>] -P NeedLevelCases.cmake
+#         -DINPUTS=<folder of fixture inputs> -DTABLES=<folder of item tables>
+#         [-DEMULATOR=<runner>] -P NeedLevelCases.cmake
 
 cmake_policy(VERSION 3.25)
-if(NOT DEFINED NEEDLEVEL OR NOT DEFINED WORK_DIR OR NOT DEFINED INPUTS)
-    message(FATAL_ERROR "NEEDLEVEL, WORK_DIR and INPUTS must be given")
+if(NOT DEFINED NEEDLEVEL OR NOT DEFINED WORK_DIR OR NOT DEFINED INPUTS OR NOT DEFINED TABLES)
+    message(FATAL_ERROR "NEEDLEVEL, WORK_DIR, INPUTS and TABLES must be given")
 endif()
 set(failures 0)
 set(tab "\t")
@@ -35,14 +36,18 @@ macro(compare_stream label actual key)
     endif()
 endmacro()
 
-# expect(<name> [ARGS <arg>...] [STDIN <text> | STDIN_FILE <file>] [OUT_FILE <file>]
-#        OUT|OUT_FIRST_LINE <text> ERR|ERR_FIRST_LINE|ERR_MATCHES <text> STATUS <code>)
+# expect(<name> [ARGS <arg>...] [STDIN <text> | STDIN_FILE <file>] [IN_DIR <folder>]
+#        [OUT_FILE <file>] OUT|OUT_FIRST_LINE <text> | OUT_SAME_AS <file>
+#        ERR|ERR_FIRST_LINE|ERR_MATCHES <text> STATUS <code>)
 # The _FIRST_LINE forms compare only the first line, for texts that end in the
 # usage; ERR_MATCHES takes a regular expression, for the system's own words.
-# OUT_FILE sends the output to a file (/dev/full) instead of capturing it.
+# OUT_FILE sends the output to a file (/dev/full) instead of capturing it;
+# OUT_SAME_AS compares the output byte for byte with a file. IN_DIR is the
+# folder the program runs in.
 function(expect name)
     cmake_parse_arguments(PARSE_ARGV 1 CASE ""
-        "STDIN;STDIN_FILE;OUT_FILE;OUT;OUT_FIRST_LINE;ERR;ERR_FIRST_LINE;ERR_MATCHES;STATUS" "ARGS")
+        "STDIN;STDIN_FILE;IN_DIR;OUT_FILE;OUT;OUT_FIRST_LINE;OUT_SAME_AS;ERR;ERR_FIRST_LINE;ERR_MATCHES;STATUS"
+        "ARGS")
     if(DEFINED CASE_STDIN_FILE)
         set(input_file "${CASE_STDIN_FILE}")
     else()
@@ -50,18 +55,33 @@ function(expect name)
         file(WRITE "${input_file}" "${CASE_STDIN}")
     endif()
     set(output_to OUTPUT_VARIABLE out)
+    if(DEFINED CASE_OUT_SAME_AS)
+        set(CASE_OUT_FILE "${WORK_DIR}/needlevel-${name}.out")
+    endif()
     if(DEFINED CASE_OUT_FILE)
         set(output_to OUTPUT_FILE "${CASE_OUT_FILE}")
         set(out "")
     endif()
+    if(NOT DEFINED CASE_IN_DIR)
+        set(CASE_IN_DIR "${WORK_DIR}")
+    endif()
     execute_process(
         COMMAND ${EMULATOR} "${NEEDLEVEL}" ${CASE_ARGS}
+        WORKING_DIRECTORY "${CASE_IN_DIR}"
         INPUT_FILE "${input_file}"
         ${output_to}
         ERROR_VARIABLE err
         RESULT_VARIABLE status)
     set(problems "")
-    compare_stream(output out OUT)
+    if(DEFINED CASE_OUT_SAME_AS)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${CASE_OUT_FILE}"
+            "${CASE_OUT_SAME_AS}" RESULT_VARIABLE differs)
+        if(differs)
+            string(APPEND problems "\n  output ${CASE_OUT_FILE} differs from ${CASE_OUT_SAME_AS}")
+        endif()
+    else()
+        compare_stream(output out OUT)
+    endif()
     compare_stream(errors err ERR)
     if(NOT "${status}" STREQUAL "${CASE_STATUS}")
         string(APPEND problems "\n  status:   ${status}, expected ${CASE_STATUS}")
@@ -185,6 +205,62 @@ if(status STREQUAL "0" OR NOT err STREQUAL "" OR NOT out STREQUAL "1${tab}0\n")
 else()
     message("ok   closed_pipe (${status})")
 endif()
+
+# Item tables: annotate writes every byte back and adds three fields; check
+# reports what looks wrong, the way compilers do, and sums up.
+set(expected "${TABLES}/expected")
+expect(annotate_csv_keeps_quotes_line_breaks_and_crlf ARGS annotate items.csv IN_DIR "${TABLES}"
+    OUT_SAME_AS "${expected}/items.csv"
+    ERR "items.csv:6: no requirement kind has Need 99 with NeedLevel 5
+items.csv:8: 'abc' is not a valid integer value
+items.csv:9: has no NeedLevel field
+items.csv:10: no requirement kind has Need 45 with NeedLevel 327683\n"
+    STATUS 1)
+expect(annotate_from_standard_input ARGS annotate STDIN_FILE "${TABLES}/items-bom.csv"
+    OUT_SAME_AS "${expected}/items-bom.csv" ERR "" STATUS 0)
+expect(annotate_keeps_utf8_mark ARGS annotate items-bom.csv IN_DIR "${TABLES}"
+    OUT_SAME_AS "${expected}/items-bom.csv" ERR "" STATUS 0)
+expect(annotate_gbk_tab_separated_stays_gbk ARGS annotate items-gbk.tsv IN_DIR "${TABLES}"
+    OUT_SAME_AS "${expected}/items-gbk.tsv" ERR "" STATUS 0)
+expect(annotate_gbk_and_tabs_named ARGS annotate --encoding GBK --delimiter tab items-gbk.tsv
+    IN_DIR "${TABLES}"
+    OUT_SAME_AS "${expected}/items-gbk.tsv" ERR "" STATUS 0)
+expect(annotate_bad_gbk_line_named_and_kept ARGS annotate items-bad-gbk.tsv IN_DIR "${TABLES}"
+    OUT_SAME_AS "${expected}/items-bad-gbk.tsv"
+    ERR "items-bad-gbk.tsv:2: not valid GB18030 text\n" STATUS 1)
+expect(annotate_utf16_stays_utf16 ARGS annotate items-utf16.csv IN_DIR "${TABLES}"
+    OUT_SAME_AS "${expected}/items-utf16.csv" ERR "" STATUS 0)
+expect(annotate_semicolons_and_columns_by_number ARGS annotate --need 1 --level=2
+    items-semicolon.csv IN_DIR "${TABLES}"
+    OUT_SAME_AS "${expected}/items-semicolon.csv" ERR "" STATUS 0)
+expect(check_findings ARGS check items.csv IN_DIR "${TABLES}" OUT ""
+    ERR "items.csv:7: the low half of NeedLevel is a class under Need 10: 0, 1 or 2, not 5
+items.csv:8: 'abc' is not a valid integer value
+items.csv:9: has 3 fields, the header 4
+items.csv:10: the high half of NeedLevel is a class under Need 45: 0, 1 or 2, not 5
+items.csv: records read: 8, checked: 7, with other codes: 1, findings: 4\n"
+    STATUS 1)
+expect(check_clean_gbk_table ARGS check items-gbk.tsv IN_DIR "${TABLES}" OUT ""
+    ERR "items-gbk.tsv: records read: 2, checked: 2, with other codes: 0, findings: 0\n" STATUS 0)
+expect(check_bad_gbk ARGS check items-bad-gbk.tsv IN_DIR "${TABLES}" OUT ""
+    ERR "items-bad-gbk.tsv:2: not valid GB18030 text
+items-bad-gbk.tsv: records read: 2, checked: 1, with other codes: 0, findings: 1\n" STATUS 1)
+expect(check_need_not_a_number ARGS check STDIN "Need,NeedLevel\nx,1\n" OUT ""
+    ERR "<stdin>:2: Need: 'x' is not a valid integer value
+<stdin>: records read: 1, checked: 0, with other codes: 0, findings: 1\n" STATUS 1)
+expect(check_unknown_column ARGS check --level Level items.csv IN_DIR "${TABLES}" OUT ""
+    ERR "items.csv:1: the header has no column 'Level'\n" STATUS 2)
+expect(check_encoding_that_does_not_fit ARGS check --encoding utf-8 items-gbk.tsv
+    IN_DIR "${TABLES}" OUT "" ERR "items-gbk.tsv:1: the header is not valid UTF-8\n" STATUS 2)
+expect(check_utf16_without_mark ARGS check --encoding utf-16 items.csv IN_DIR "${TABLES}" OUT ""
+    ERR "items.csv:1: the input has no UTF-16 byte-order mark\n" STATUS 2)
+expect(check_missing_file ARGS check missing.csv IN_DIR "${TABLES}" OUT ""
+    ERR_MATCHES "^needlevel: cannot open missing.csv: [^\n]+\n$" STATUS 2)
+expect(check_empty_input ARGS check OUT "" ERR "<stdin>: the table has no header row\n" STATUS 2)
+expect(check_unknown_option ARGS check --sheet 1 OUT ""
+    ERR_FIRST_LINE "needlevel: unknown option '--sheet'" STATUS 2)
+expect(check_bad_delimiter ARGS check --delimiter : OUT ""
+    ERR_FIRST_LINE "needlevel: --delimiter takes \",\", \";\" or \"tab\"" STATUS 2)
 
 # The kinds table: header and first and last rows.
 execute_process(COMMAND ${EMULATOR} "${NEEDLEVEL}" kinds OUTPUT_VARIABLE kinds RESULT_VARIABLE status)

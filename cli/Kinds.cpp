@@ -1,0 +1,83 @@
+#include "cli/Kinds.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace cli {
+
+namespace {
+
+// The kinds of each Need code, in the table's order, gathered once.
+using TKindsOfCode = std::vector<std::pair<int32_t, std::vector<const core::TRequirementKind*>>>;
+
+const TKindsOfCode& AllKindsOfCode() {
+    static const TKindsOfCode codes = [] {
+        TKindsOfCode gathered;
+        for (const core::TRequirementKind& kind : core::RequirementKinds) {
+            const int32_t code = core::StrToInt(kind.NeedCode);
+            auto found = std::find_if(gathered.begin(), gathered.end(),
+                                      [&](const auto& entry) { return entry.first == code; });
+            if (found == gathered.end()) {
+                found = gathered.insert(gathered.end(), {code, {}});
+            }
+            found->second.push_back(&kind);
+        }
+        return gathered;
+    }();
+    return codes;
+}
+
+} // namespace
+
+std::span<const core::TRequirementKind* const> KindsOfCode(int32_t need) {
+    for (const auto& [code, kinds] : AllKindsOfCode()) {
+        if (code == need) {
+            return kinds;
+        }
+    }
+    return {};
+}
+
+bool KindFits(const core::TRequirementKind& kind, core::TNeedLevelHalves halves) {
+    return !kind.HighPreset || core::StrToInt(*kind.HighPreset) == halves.high;
+}
+
+void AppendHalf(std::string& out, std::string_view caption, uint16_t value) {
+    out.append(caption).append("=").append(core::IntToStr(value));
+}
+
+std::vector<TKindReading> ReadKinds(int32_t need, core::TNeedLevelHalves halves) {
+    std::vector<TKindReading> readings;
+    for (const core::TRequirementKind* kind : KindsOfCode(need)) {
+        if (!KindFits(*kind, halves)) {
+            continue;
+        }
+        TKindReading& reading = readings.emplace_back();
+        reading.ListText = kind->ListText;
+        AppendHalf(reading.Low, kind->LowCaption, halves.low);
+        AppendHalf(reading.High, kind->HighCaption, halves.high);
+    }
+    return readings;
+}
+
+bool LowHalfIsClass(const core::TRequirementKind& kind) {
+    return kind.LowCaption == core::ClassCaption;
+}
+
+bool HighHalfIsClass(const core::TRequirementKind& kind) {
+    return kind.HighPreset.has_value();
+}
+
+std::vector<int32_t> ClassNumbers() {
+    std::vector<int32_t> numbers;
+    for (const core::TRequirementKind& kind : core::RequirementKinds) {
+        if (kind.HighPreset) {
+            numbers.push_back(core::StrToInt(*kind.HighPreset));
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+} // namespace cli

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/Calculator.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// What a record means under one requirement kind: the kind's list text and
+// each half with its caption, "佩戴需要等级=40".
+struct TKindReading {
+    std::string ListText;
+    std::string Low;
+    std::string High;
+};
+
+// Every kind a Need code and NeedLevel can stand for. Code 81 names two;
+// code 45 names the one whose class preset is the high half; a code of no
+// kind, or 45 with another high half, names none.
+std::vector<TKindReading> ReadKinds(int32_t need, core::TNeedLevelHalves halves);
+
+// The kinds of a Need code, none when it is no kind's.
+std::span<const core::TRequirementKind* const> KindsOfCode(int32_t need);
+
+// Whether a kind of the record's code describes it: a kind that presets the
+// high half describes only records with that high half.
+bool KindFits(const core::TRequirementKind& kind, core::TNeedLevelHalves halves);
+
+// Appends "caption=value", a half as explain writes it.
+void AppendHalf(std::string& out, std::string_view caption, uint16_t value);
+
+// The halves that hold a character class: the low half of a kind captioned
+// with the class, the high half of a kind that presets it.
+bool LowHalfIsClass(const core::TRequirementKind& kind);
+bool HighHalfIsClass(const core::TRequirementKind& kind);
+// The class numbers, from the presets of the kinds that carry one.
+std::vector<int32_t> ClassNumbers();
+
+} // namespace cli
