@@ -151,6 +151,9 @@ char* TLineReader::Room(size_t size) {
 }
 
 void TLineReader::Append(std::string_view decoded) {
+    if (decoded.empty()) {
+        return; // nothing to copy, and no block yet to copy it to
+    }
     std::memcpy(Room(decoded.size()), decoded.data(), decoded.size());
     end_ += decoded.size();
 }
