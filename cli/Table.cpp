@@ -185,6 +185,10 @@ public:
         }
         TRecord record;
         while (out_ && records_.Next(delimiter_, record)) {
+            if (WithoutLineEnd(record.Text).empty()) {
+                PassBlankLine(record); // no record, as in every CSV reader
+                continue;
+            }
             ++read_;
             text_->See(record.Text);
             if (command_ == TTableCommand::Annotate) {
@@ -216,6 +220,12 @@ private:
                                                                      std::string(AddedColumns[1]),
                                                                      std::string(AddedColumns[2])};
             Write(header, names);
+        }
+    }
+
+    void PassBlankLine(const TRecord& record) {
+        if (command_ == TTableCommand::Annotate) {
+            out_ << text_->ToOutput(record.Text).value_or(std::string());
         }
     }
 

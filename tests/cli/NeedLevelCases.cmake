@@ -233,6 +233,8 @@ expect(annotate_utf16_stays_utf16 ARGS annotate items-utf16.csv IN_DIR "${TABLES
 expect(annotate_semicolons_and_columns_by_number ARGS annotate --need 1 --level=2
     items-semicolon.csv IN_DIR "${TABLES}"
     OUT_SAME_AS "${expected}/items-semicolon.csv" ERR "" STATUS 0)
+expect(annotate_passes_blank_lines ARGS annotate blank-lines.csv IN_DIR "${TABLES}"
+    OUT_SAME_AS "${expected}/blank-lines.csv" ERR "" STATUS 0)
 expect(check_findings ARGS check items.csv IN_DIR "${TABLES}" OUT ""
     ERR "items.csv:7: the low half of NeedLevel is a class under Need 10: 0, 1 or 2, not 5
 items.csv:8: 'abc' is not a valid integer value
