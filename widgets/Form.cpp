@@ -22,6 +22,15 @@ TButton* TForm::DefaultButton() const {
     return nullptr;
 }
 
+TButton* TForm::ButtonForEnter() const {
+    for (const auto& control : controls_) {
+        if (auto* button = dynamic_cast<TButton*>(control.get()); button && button->Focused()) {
+            return button;
+        }
+    }
+    return DefaultButton();
+}
+
 void TForm::CreateControls(std::span<const TLayoutRow> layout, const TFont& controlFont) {
     std::vector<const TLayoutRow*> stops;
     for (const TLayoutRow& row : layout) {

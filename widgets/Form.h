@@ -41,6 +41,8 @@ public:
     // The button Enter presses when no button has the focus: the first
     // default one in creation order, or none.
     TButton* DefaultButton() const;
+    // The button plain Enter presses: the focused one, else DefaultButton().
+    TButton* ButtonForEnter() const;
 
     template <class T> T& Find(std::string_view name) const {
         if (T* control = dynamic_cast<T*>(FindControl(name))) {

@@ -66,6 +66,12 @@ public:
     // Focuses the closed list and steps with the arrow keys to the row.
     virtual void PickWithKeyboard(int row) = 0;
     virtual void ResizeClient(int width, int height) = 0;
+    // A mouse click in the middle of a control, as a person makes it.
+    virtual void ClickControl(widgets::TControl& control) = 0;
+    // Opens the list with the mouse and rests the pointer on a row, unclicked.
+    virtual void HoverRow(int row) = 0;
+    // Error boxes are closed with OK clicked, or with Enter pressed.
+    void CloseErrorBoxesWithEnter(bool withEnter) { closeBoxesWithEnter_ = withEnter; }
 
     // The name of the focused control, or "" when none of the form's has it.
     virtual std::string FocusedName() = 0;
@@ -84,6 +90,7 @@ protected:
 
     std::unique_ptr<ui::TForm1> form_;
     std::optional<TErrorBox> lastBox_; // seen by the action running now
+    bool closeBoxesWithEnter_ = false;
 };
 
 // Starts the application and shows a fresh form, ready for input.

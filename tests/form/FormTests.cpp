@@ -210,6 +210,148 @@ TEST_P(EnterKey, PressesTheRightButton) {
 INSTANTIATE_TEST_SUITE_P(, EnterKey, testing::ValuesIn(EnterCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every way a person picks a row leaves the window showing that row's kind,
+// starting from row 0 and heading for row 12, which presets the high half.
+struct ListPickCase : tests::TNamedRow {
+    void (*pick)(tests::TFormDriver& driver);
+};
+
+void FocusTheListByKeyboard(tests::TFormDriver& driver) {
+    driver.ClickControl(driver.Form().Edit3);
+    driver.Press(TKey::Tab);
+}
+
+const ListPickCase ListPicks[] = {
+    {"click_a_row",
+     [](tests::TFormDriver& driver) {
+         driver.PickWithMouse(12);
+     }},
+    {"hover_then_enter",
+     [](tests::TFormDriver& driver) {
+         driver.HoverRow(12);
+         driver.Press(TKey::Enter);
+     }},
+    {"hover_then_escape",
+     [](tests::TFormDriver& driver) {
+         driver.HoverRow(12);
+         driver.Press(TKey::Escape);
+     }},
+    {"hover_then_tab",
+     [](tests::TFormDriver& driver) {
+         driver.HoverRow(12);
+         driver.Press(TKey::Tab);
+     }},
+    {"arrow_keys_on_the_closed_list",
+     [](tests::TFormDriver& driver) {
+         driver.PickWithKeyboard(12);
+     }},
+    {"alt_down_arrows_enter",
+     [](tests::TFormDriver& driver) {
+         FocusTheListByKeyboard(driver);
+         driver.Press(TKey::Down, {.Alt = true});
+         for (int i = 0; i < 12; ++i) {
+             driver.Press(TKey::Down);
+         }
+         driver.Press(TKey::Enter);
+     }},
+};
+
+class ListPick : public Form, public testing::WithParamInterface<ListPickCase> {};
+
+TEST_P(ListPick, LeavesTheWindowShowingTheRowTheListShows) {
+    driver->PickWithMouse(0);
+    driver->Type(form.Edit2, "typed");
+
+    GetParam().pick(*driver);
+
+    const int row = form.ComboBox1.ItemIndex();
+    ASSERT_GE(row, 0);
+    const core::TRequirementKind& kind = core::RequirementKinds[static_cast<size_t>(row)];
+    EXPECT_EQ(form.Label1.Caption(), kind.LowCaption) << "row " << row;
+    EXPECT_EQ(form.Label2.Caption(), kind.HighCaption) << "row " << row;
+    EXPECT_EQ(form.Edit3.Text(), kind.NeedCode) << "row " << row;
+    EXPECT_EQ(form.Edit2.Text(), kind.HighPreset.value_or("typed")) << "row " << row;
+    EXPECT_FALSE(driver->TakeErrorBox().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(, ListPick, testing::ValuesIn(ListPicks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Form, PickingTheSameRowAgainSetsItsPresetAgain) {
+    driver->PickWithMouse(12);
+    driver->Type(form.Edit2, "typed");
+    driver->PickWithMouse(12);
+    EXPECT_EQ(form.Edit2.Text(), "1");
+}
+
+// Enter presses the focused button, and in a box the first default button,
+// however the focus got there. Edit4 holds no number, so the split button
+// shows an error box where the combine button fills Edit4.
+struct FocusedEnterCase : tests::TNamedRow {
+    void (*focus)(tests::TFormDriver& driver);
+    bool splits;
+};
+
+const FocusedEnterCase FocusedEnterCases[] = {
+    {"tab_onto_the_split_button",
+     [](tests::TFormDriver& driver) {
+         driver.ClickControl(driver.Form().Edit2);
+         driver.Press(TKey::Tab);
+     },
+     true},
+    {"shift_tab_onto_the_split_button",
+     [](tests::TFormDriver& driver) {
+         driver.ClickControl(driver.Form().Edit3);
+         driver.Press(TKey::Tab, {.Shift = true});
+     },
+     true},
+    {"shift_tab_onto_the_combine_button",
+     [](tests::TFormDriver& driver) {
+         driver.ClickControl(driver.Form().Edit1);
+         driver.Press(TKey::Tab, {.Shift = true});
+     },
+     false},
+    {"tab_into_a_box",
+     [](tests::TFormDriver& driver) {
+         driver.ClickControl(driver.Form().Edit1);
+         driver.Press(TKey::Tab);
+     },
+     false},
+    {"click_on_the_split_button",
+     [](tests::TFormDriver& driver) { driver.Click(driver.Form().Button2); }, true},
+    {"error_box_closed_with_enter",
+     [](tests::TFormDriver& driver) {
+         driver.CloseErrorBoxesWithEnter(true);
+         driver.Click(driver.Form().Button2);
+         driver.CloseErrorBoxesWithEnter(false);
+     },
+     true},
+};
+
+class FocusedEnter : public Form, public testing::WithParamInterface<FocusedEnterCase> {};
+
+TEST_P(FocusedEnter, PressesTheFocusedButtonOrTheDefaultOne) {
+    driver->PickWithMouse(0);
+    driver->Type(form.Edit1, "1");
+    driver->Type(form.Edit2, "40");
+    driver->Type(form.Edit4, "abc");
+    GetParam().focus(*driver);
+    driver->TakeErrorBox();
+
+    driver->Press(TKey::Enter);
+
+    if (GetParam().splits) {
+        ExpectErrorBox("'abc' is not a valid integer value.");
+        EXPECT_EQ(form.Edit4.Text(), "abc");
+    } else {
+        EXPECT_FALSE(driver->TakeErrorBox().has_value());
+        EXPECT_EQ(form.Edit4.Text(), "2621441");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, FocusedEnter, testing::ValuesIn(FocusedEnterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Form, EscapeLeavesTheWindowOpenAndUnchanged) {
     driver->PickWithMouse(4);
     for (const char* focus : {"Edit1", "Button1", "Button2", "ComboBox1"}) {

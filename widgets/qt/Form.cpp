@@ -35,23 +35,11 @@ protected:
 
 private:
     bool PressButtonForEnter() {
-        TButton* target = FocusedButton();
-        if (!target) {
-            target = form_.DefaultButton();
-        }
+        TButton* target = form_.ButtonForEnter();
         if (target) {
             target->Click();
         }
         return target != nullptr;
-    }
-
-    TButton* FocusedButton() const {
-        for (const auto& control : form_.Controls()) {
-            if (auto* button = dynamic_cast<TButton*>(control.get()); button && button->Focused()) {
-                return button;
-            }
-        }
-        return nullptr;
     }
 
     TForm& form_;

@@ -8,17 +8,51 @@ namespace widgets {
 
 namespace {
 
-// Enter with Shift or Ctrl held is no dialog key: the form's buttons ignore it.
-bool IsModifiedEnter(const MSG& message) {
+bool IsPlainEnter(const MSG& message) {
     return message.message == WM_KEYDOWN && message.wParam == VK_RETURN &&
-           (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0);
+           GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
 }
 
-// Dialog navigation (Tab, Shift+Tab, Enter, Escape) for the form the message
-// belongs to, then ordinary dispatch.
-void Dispatch(MSG& message) {
+// The form whose window the message is for, if it is one of ours.
+TForm* FormOf(const MSG& message) {
     const HWND top = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-    if (top && !IsModifiedEnter(message) && IsDialogMessageW(top, &message)) {
+    return top ? FormOfWindow(top) : nullptr;
+}
+
+bool IsOpenList(HWND window) {
+    return SendMessageW(window, CB_GETDROPPEDSTATE, 0, 0) != FALSE;
+}
+
+// Enter is the form's own rule, the same on every back end: a focused button
+// is pressed, otherwise the first default button. The dialog manager is left
+// out of it, since Wine's Tab handling takes the default style off the
+// buttons and it would then press another. An open list keeps its Enter.
+bool PressButtonForEnter(const MSG& message) {
+    TForm* form = IsPlainEnter(message) ? FormOf(message) : nullptr;
+    if (!form || IsOpenList(GetFocus())) {
+        return false;
+    }
+    if (TButton* button = form->ButtonForEnter()) {
+        button->Click();
+    }
+    return true;
+}
+
+// Dialog navigation (Tab, Shift+Tab, Escape) for the form the message
+// belongs to, then ordinary dispatch. Enter with a modifier is no dialog key.
+void Dispatch(MSG& message) {
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
+        if (PressButtonForEnter(message)) {
+            return;
+        }
+        if (FormOf(message) && !IsOpenList(GetFocus())) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+            return;
+        }
+    }
+    const HWND top = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (top && IsDialogMessageW(top, &message)) {
         return;
     }
     TranslateMessage(&message);

@@ -139,8 +139,12 @@ std::string TButton::Caption() const {
     return WindowText(Peer().Handle);
 }
 
+// The notification a press sends, as the dialog manager sends it for Enter:
+// BM_CLICK would move the focus to the button, out of the box being typed in.
 void TButton::Click() {
-    SendMessageW(Peer().Handle, BM_CLICK, 0, 0);
+    const HWND button = Peer().Handle;
+    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
 }
 
 TComboBox::TComboBox(TForm& owner, const TLayoutRow& row)

@@ -3,7 +3,9 @@
 #include "widgets/Application.h"
 #include "widgets/win32/Peers.h"
 
+#include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 namespace widgets {
 
@@ -57,6 +59,16 @@ int ScreenDpi() {
 
 } // namespace
 
+TForm* FormOfWindow(HWND window) {
+    wchar_t className[std::size(FormClassName) + 1]{};
+    GetClassNameW(window, className, static_cast<int>(std::size(className)));
+    if (std::wstring_view(className) != FormClassName) {
+        return nullptr;
+    }
+    auto* peer = reinterpret_cast<TForm::TPeer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return peer ? &peer->Form : nullptr;
+}
+
 TForm::TPeer::~TPeer() {
     if (Handle) {
         DestroyWindow(Handle);
@@ -96,13 +108,21 @@ LRESULT TForm::TPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
                 auto* combo = dynamic_cast<TComboBox*>(control.get());
                 if (button && HIWORD(wParam) == BN_CLICKED) {
                     Form.Application().RunHandler(button->OnClick);
-                } else if (combo && HIWORD(wParam) == CBN_SELCHANGE) {
-                    Form.Application().RunHandler(combo->OnChange);
+                } else if (combo) {
+                    OnListNotification(*combo, HIWORD(wParam));
                 }
                 return 0;
             }
         }
         return 0; // Escape's IDCANCEL names no control: nothing happens
+    case WM_COMMITLIST:
+        for (const auto& control : Form.Controls()) {
+            auto* combo = dynamic_cast<TComboBox*>(control.get());
+            if (combo && combo->Peer().Handle == reinterpret_cast<HWND>(lParam)) {
+                CommitList(*combo);
+            }
+        }
+        return 0;
     case DM_GETDEFID:
         // Enter outside a button goes to the form's default button.
         if (const TButton* button = Form.DefaultButton()) {
@@ -129,6 +149,48 @@ LRESULT TForm::TPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
     }
     return DefWindowProcW(Handle, message, wParam, lParam);
+}
+
+// The list's change event runs once for each choice the user commits: a row
+// picked from the open list (the same row again included, as a pick), a row
+// the open list closes on (Wine commits a hovered row on Enter, Escape or
+// Tab with no CBN_SELCHANGE), and each step of the arrow keys on the closed
+// list. Selection changes while the list is open are previews, not choices.
+void TForm::TPeer::OnListNotification(TComboBox& list, WORD code) {
+    TControl::TPeer::TListState& state = list.Peer().List;
+    switch (code) {
+    case CBN_DROPDOWN:
+        state.Dropped = true;
+        break;
+    case CBN_SELENDOK:
+        state.Picked = true;
+        if (!state.Dropped && !state.CommitPending) {
+            CommitList(list);
+        }
+        break;
+    case CBN_SELCHANGE:
+        if (!state.Dropped && !state.CommitPending) {
+            CommitList(list);
+        }
+        break;
+    case CBN_CLOSEUP:
+        state.Dropped = false;
+        state.CommitPending = true;
+        PostMessageW(Handle, WM_COMMITLIST, 0, reinterpret_cast<LPARAM>(list.Peer().Handle));
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm::TPeer::CommitList(TComboBox& list) {
+    TControl::TPeer::TListState& state = list.Peer().List;
+    const int index = list.ItemIndex();
+    const bool changed = index != state.CommittedIndex || state.Picked;
+    state = {index, state.Dropped, false, false};
+    if (changed) {
+        Form.Application().RunHandler(list.OnChange);
+    }
 }
 
 TForm::TForm(TApplication& application, std::span<const TLayoutRow> layout,

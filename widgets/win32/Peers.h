@@ -22,6 +22,14 @@ std::string WindowText(HWND window);
 struct TControl::TPeer {
     HWND Handle = nullptr; // destroyed with the form's window
     TFont Font;
+    // A drop-down list's choice as the form last saw it, and what is
+    // happening to it; see TForm::TPeer::OnListNotification.
+    struct TListState {
+        int CommittedIndex = -1;
+        bool Dropped = false;
+        bool Picked = false;        // the user chose a row, perhaps the same one
+        bool CommitPending = false; // the list closed; the commit is posted
+    } List;
 };
 
 struct TForm::TPeer {
@@ -38,6 +46,8 @@ struct TForm::TPeer {
     HFONT FontFor(const TFont& font);
 
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnListNotification(TComboBox& list, WORD code);
+    void CommitList(TComboBox& list);
 
     TForm& Form;
     HWND Handle = nullptr;
@@ -50,5 +60,14 @@ struct TForm::TPeer {
 struct TApplication::TPeer {
     HINSTANCE Instance = GetModuleHandleW(nullptr);
 };
+
+// The form whose top-level window this is, or none for any other window
+// (a message box, say).
+TForm* FormOfWindow(HWND window);
+
+// Posted by the form to itself when a list closes, with the list's window as
+// lParam: the notifications of one closing come in an order that differs
+// between Windows versions and Wine, and the commit waits for all of them.
+constexpr UINT WM_COMMITLIST = WM_APP + 1;
 
 } // namespace widgets

@@ -127,14 +127,38 @@ public:
         }
     }
 
+    // The list gets the focus as from the keyboard: Tab from the box before it.
     void PickWithKeyboard(int row) override {
-        form_->ComboBox1.SetFocus();
+        if (!form_->ComboBox1.Focused()) {
+            ClickControl(form_->Edit3);
+            Press(TKey::Tab, {});
+        }
         for (int step = 0; step < 100 && form_->ComboBox1.ItemIndex() != row; ++step) {
             if (!form_->ComboBox1.Focused()) {
                 throw std::runtime_error("the list lost the focus");
             }
             Press(form_->ComboBox1.ItemIndex() < row ? TKey::Down : TKey::Up, {});
         }
+    }
+
+    void ClickControl(widgets::TControl& control) override {
+        Act([&] { QTest::mouseClick(control.Peer().Widget, Qt::LeftButton); });
+    }
+
+    void HoverRow(int row) override {
+        auto& combo = *static_cast<QComboBox*>(form_->ComboBox1.Peer().Widget);
+        Act([&] {
+            QTest::mouseClick(&combo, Qt::LeftButton);
+            QAbstractItemView& list = *combo.view();
+            if (!QTest::qWaitForWindowExposed(list.window())) {
+                throw std::runtime_error("the list did not open");
+            }
+            QTest::qWait(QApplication::doubleClickInterval() + 10);
+            QApplication::processEvents();
+            const QModelIndex index = combo.model()->index(row, 0);
+            list.scrollTo(index);
+            QTest::mouseMove(list.viewport(), list.visualRect(index).center());
+        });
     }
 
     void ResizeClient(int width, int height) override {
@@ -241,7 +265,12 @@ private:
             ReadTextLayout(*box, *label, seen);
         }
         lastBox_ = seen;
-        box->button(QMessageBox::Ok)->click();
+        if (closeBoxesWithEnter_) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box,
+                            Qt::Key_Return);
+        } else {
+            box->button(QMessageBox::Ok)->click();
+        }
     }
 };
 

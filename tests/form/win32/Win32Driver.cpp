@@ -2,6 +2,7 @@
 #include "widgets/win32/Peers.h"
 
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace tests {
@@ -24,10 +25,6 @@ WPARAM VirtualKey(TKey key) {
     throw std::logic_error("unknown key");
 }
 
-LPARAM PointParam(POINT point) {
-    return MAKELPARAM(point.x, point.y);
-}
-
 POINT Centre(HWND window) {
     RECT rect{};
     GetClientRect(window, &rect);
@@ -40,6 +37,11 @@ TWin32Driver* active = nullptr; // the driver whose action is running, for the t
 class TWin32Driver : public TFormDriver {
 public:
     TWin32Driver() {
+        // Two clicks at one place within the double-click time make a double
+        // click, which an edit box takes as selecting a word rather than as a
+        // click; the driver clicks far faster than a person, so it shortens
+        // the time for this session only, as the Qt driver does.
+        SystemParametersInfoW(SPI_SETDOUBLECLICKTIME, 1, nullptr, 0);
         form_->Show();
         SetForegroundWindow(Window());
         Pump();
@@ -49,7 +51,7 @@ public:
 
     void Type(widgets::TEdit& edit, std::string_view text) override {
         Act([&] {
-            ClickAt(edit.Peer().Handle, {2, 2});
+            ClickOnScreen(edit.Peer().Handle, {4, 4});
             SelectAllAndDelete(edit.Peer().Handle);
             for (wchar_t unit : widgets::ToWide(text)) {
                 PostMessageW(edit.Peer().Handle, WM_CHAR, unit, 1);
@@ -60,7 +62,7 @@ public:
     void Paste(widgets::TEdit& edit, std::string_view text) override {
         PutOnClipboard(widgets::ToWide(text));
         Act([&] {
-            ClickAt(edit.Peer().Handle, {2, 2});
+            ClickOnScreen(edit.Peer().Handle, {4, 4});
             SelectAllAndDelete(edit.Peer().Handle);
             // What Ctrl+V does in an edit box.
             PostMessageW(edit.Peer().Handle, WM_PASTE, 0, 0);
@@ -69,42 +71,71 @@ public:
 
     void Press(TKey key, TModifiers modifiers) override {
         Act([&] {
-            HoldModifiers(modifiers);
-            const HWND target = GetFocus() ? GetFocus() : Window();
-            const UINT down = modifiers.Alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
-            const UINT up = modifiers.Alt ? WM_SYSKEYUP : WM_KEYUP;
-            PostMessageW(target, down, VirtualKey(key), 1);
-            PostMessageW(target, up, VirtualKey(key), static_cast<LPARAM>(0xC0000001u));
+            const WORD held[] = {VK_SHIFT, VK_CONTROL, VK_MENU};
+            const bool holding[] = {modifiers.Shift, modifiers.Control, modifiers.Alt};
+            for (size_t i = 0; i < std::size(held); ++i) {
+                if (holding[i]) {
+                    SendKey(held[i], false);
+                }
+            }
+            SendKey(static_cast<WORD>(VirtualKey(key)), false);
+            SendKey(static_cast<WORD>(VirtualKey(key)), true);
+            for (size_t i = std::size(held); i > 0; --i) {
+                if (holding[i - 1]) {
+                    SendKey(held[i - 1], true);
+                }
+            }
             Pump();
-            HoldModifiers({});
         });
     }
 
-    void Click(widgets::TButton& button) override {
-        Act([&] { ClickAt(button.Peer().Handle, Centre(button.Peer().Handle)); });
+    void ClickControl(widgets::TControl& control) override {
+        Act([&] { ClickOnScreen(control.Peer().Handle, Centre(control.Peer().Handle)); });
     }
 
-    void PickWithMouse(int row) override {
+    void HoverRow(int row) override {
         const HWND combo = form_->ComboBox1.Peer().Handle;
         Act([&] {
-            ClickAt(combo, Centre(combo)); // opens the list
-            Pump();
+            ClickOnScreen(combo, Centre(combo));
             COMBOBOXINFO info{};
             info.cbSize = sizeof info;
             GetComboBoxInfo(combo, &info);
+            if (!IsWindowVisible(info.hwndList)) {
+                throw std::runtime_error("the list did not open");
+            }
             RECT item{};
             SendMessageW(info.hwndList, LB_GETITEMRECT, static_cast<WPARAM>(row),
                          reinterpret_cast<LPARAM>(&item));
-            const POINT point{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-            PostMessageW(info.hwndList, WM_MOUSEMOVE, 0, PointParam(point));
-            PostMessageW(info.hwndList, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(point));
-            PostMessageW(info.hwndList, WM_LBUTTONUP, 0, PointParam(point));
+            MoveMouse(info.hwndList, {(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+            Pump();
         });
     }
 
+    void Click(widgets::TButton& button) override { ClickControl(button); }
+
+    void PickWithMouse(int row) override {
+        HoverRow(row);
+        Act([&] {
+            POINT pointer{};
+            GetCursorPos(&pointer);
+            SendMouse(MOUSEEVENTF_LEFTDOWN, pointer);
+            SendMouse(MOUSEEVENTF_LEFTUP, pointer);
+            Pump();
+        });
+    }
+
+    // The list gets the focus as from the keyboard: Tab from the box before it.
     void PickWithKeyboard(int row) override {
-        form_->ComboBox1.SetFocus();
+        if (!form_->ComboBox1.Focused()) {
+            ClickControl(form_->Edit3);
+            Press(TKey::Tab, {});
+        }
         for (int step = 0; step < 100 && form_->ComboBox1.ItemIndex() != row; ++step) {
+            if (!form_->ComboBox1.Focused()) {
+                throw std::runtime_error("the list lost the focus to \"" + FocusedName() +
+                                         "\" at row " +
+                                         std::to_string(form_->ComboBox1.ItemIndex()));
+            }
             Press(form_->ComboBox1.ItemIndex() < row ? TKey::Down : TKey::Up, {});
         }
     }
@@ -167,6 +198,12 @@ private:
         action();
         Pump();
         KillTimer(nullptr, timer);
+        // Without a window manager nothing gives the form the foreground back
+        // after an error box; do what one would, as a person clicking it.
+        if (lastBox_ && GetForegroundWindow() != Window()) {
+            SetForegroundWindow(Window());
+            Pump();
+        }
     }
 
     static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
@@ -198,7 +235,12 @@ private:
             }
         }
         driver.lastBox_ = box;
-        PostMessageW(window, WM_COMMAND, IDOK, 0);
+        if (driver.closeBoxesWithEnter_) {
+            SendKey(VK_RETURN, false);
+            SendKey(VK_RETURN, true);
+        } else {
+            PostMessageW(window, WM_COMMAND, IDOK, 0);
+        }
         return FALSE;
     }
 
@@ -239,24 +281,44 @@ private:
         return false;
     }
 
-    static void ClickAt(HWND window, POINT point) {
-        PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(point));
-        PostMessageW(window, WM_LBUTTONUP, 0, PointParam(point));
+    // Real input, as the keyboard and the mouse make it: SendInput goes
+    // through the system's input queue to whatever has the focus or lies
+    // under the pointer, as a person's would.
+    static void SendKey(WORD key, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        SendInput(1, &input, sizeof input);
+    }
+
+    static void SendMouse(DWORD flags, POINT screen) {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        input.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+        input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+        SendInput(1, &input, sizeof input);
+    }
+
+    void MoveMouse(HWND window, POINT point) {
+        ClientToScreen(window, &point);
+        SendMouse(0, point);
+        Pump();
+    }
+
+    void ClickOnScreen(HWND window, POINT point) {
+        MoveMouse(window, point);
+        ClientToScreen(window, &point);
+        SendMouse(MOUSEEVENTF_LEFTDOWN, point);
+        SendMouse(MOUSEEVENTF_LEFTUP, point);
+        Pump();
     }
 
     // What a user does with the mouse and Delete; plain edit boxes know no Ctrl+A.
     static void SelectAllAndDelete(HWND edit) {
         PostMessageW(edit, EM_SETSEL, 0, -1);
         PostMessageW(edit, WM_CLEAR, 0, 0);
-    }
-
-    static void HoldModifiers(TModifiers modifiers) {
-        BYTE keys[256]{};
-        GetKeyboardState(keys);
-        keys[VK_SHIFT] = modifiers.Shift ? 0x80 : 0;
-        keys[VK_CONTROL] = modifiers.Control ? 0x80 : 0;
-        keys[VK_MENU] = modifiers.Alt ? 0x80 : 0;
-        SetKeyboardState(keys);
     }
 
     void PutOnClipboard(const std::wstring& text) {
