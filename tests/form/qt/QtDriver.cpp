@@ -266,8 +266,9 @@ private:
         }
         lastBox_ = seen;
         if (closeBoxesWithEnter_) {
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box,
-                            Qt::Key_Return);
+            // To the box, which has the keyboard once it shows; the offscreen
+            // platform may not have moved the focus into it yet.
+            QTest::keyClick(box, Qt::Key_Return);
         } else {
             box->button(QMessageBox::Ok)->click();
         }
