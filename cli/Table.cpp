@@ -311,15 +311,14 @@ private:
         if (!ReadFields(record)) {
             return;
         }
-        const std::vector<std::string>* const fields = &fields_;
-        if (fields->size() != header_.size()) {
-            Report(record.Line, "has " + std::to_string(fields->size()) + " fields, the header " +
+        if (fields_.size() != header_.size()) {
+            Report(record.Line, "has " + std::to_string(fields_.size()) + " fields, the header " +
                                     std::to_string(header_.size()));
         }
-        if (needColumn_ >= fields->size()) {
+        if (needColumn_ >= fields_.size()) {
             return;
         }
-        const std::string& needText = (*fields)[needColumn_];
+        const std::string& needText = fields_[needColumn_];
         const std::optional<int32_t> need = core::TryStrToInt(needText);
         if (!need) {
             ReportBadNeed(record, needText);
@@ -331,10 +330,10 @@ private:
             return;
         }
         ++checked_;
-        if (levelColumn_ >= fields->size()) {
+        if (levelColumn_ >= fields_.size()) {
             return;
         }
-        const std::string& levelText = (*fields)[levelColumn_];
+        const std::string& levelText = fields_[levelColumn_];
         const std::optional<int32_t> level = core::TryStrToInt(levelText);
         if (!level) {
             Report(record.Line, core::EConvertError::MessageFor(core::VisibleText(levelText)));

@@ -107,20 +107,8 @@ public:
     void PickWithMouse(int row) override {
         auto& combo = *static_cast<QComboBox*>(form_->ComboBox1.Peer().Widget);
         Act([&] {
-            QTest::mouseClick(&combo, Qt::LeftButton);
-            QAbstractItemView& list = *combo.view();
-            if (!QTest::qWaitForWindowExposed(list.window())) {
-                throw std::runtime_error("the list did not open");
-            }
-            // The open list ignores a release until a timer of the double-click
-            // interval has fired. qWait can return, on a busy machine, with that
-            // timer due but not yet run, so run what is due before clicking.
-            QTest::qWait(QApplication::doubleClickInterval() + 10);
-            QApplication::processEvents();
-            const QModelIndex index = combo.model()->index(row, 0);
-            list.scrollTo(index);
-            const QRect rowRect = list.visualRect(index);
-            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowRect.center());
+            const QPoint point = OpenListOver(combo, row);
+            QTest::mouseClick(combo.view()->viewport(), Qt::LeftButton, {}, point);
         });
         if (combo.view()->window()->isVisible()) {
             throw std::runtime_error("the open list did not take the click on a row");
@@ -147,18 +135,7 @@ public:
 
     void HoverRow(int row) override {
         auto& combo = *static_cast<QComboBox*>(form_->ComboBox1.Peer().Widget);
-        Act([&] {
-            QTest::mouseClick(&combo, Qt::LeftButton);
-            QAbstractItemView& list = *combo.view();
-            if (!QTest::qWaitForWindowExposed(list.window())) {
-                throw std::runtime_error("the list did not open");
-            }
-            QTest::qWait(QApplication::doubleClickInterval() + 10);
-            QApplication::processEvents();
-            const QModelIndex index = combo.model()->index(row, 0);
-            list.scrollTo(index);
-            QTest::mouseMove(list.viewport(), list.visualRect(index).center());
-        });
+        Act([&] { QTest::mouseMove(combo.view()->viewport(), OpenListOver(combo, row)); });
     }
 
     void ResizeClient(int width, int height) override {
@@ -187,6 +164,23 @@ public:
 
 private:
     QWidget& Window() { return *form_->Peer().Window; }
+
+    // Opens the list with a click and returns where the row lies in it.
+    static QPoint OpenListOver(QComboBox& combo, int row) {
+        QTest::mouseClick(&combo, Qt::LeftButton);
+        QAbstractItemView& list = *combo.view();
+        if (!QTest::qWaitForWindowExposed(list.window())) {
+            throw std::runtime_error("the list did not open");
+        }
+        // The open list ignores a release until a timer of the double-click
+        // interval has fired. qWait can return, on a busy machine, with that
+        // timer due but not yet run, so run what is due before going on.
+        QTest::qWait(QApplication::doubleClickInterval() + 10);
+        QApplication::processEvents();
+        const QModelIndex index = combo.model()->index(row, 0);
+        list.scrollTo(index);
+        return list.visualRect(index).center();
+    }
 
     // ASCII as key strokes; anything else arrives as an input method commits it.
     static void TypeCharacters(QWidget& box, const QString& text) {
