@@ -24,11 +24,11 @@ struct TFormRow {
 // The stored layout, in creation order: the order in which default buttons
 // are offered Enter, so Button1 takes it before Button2.
 constexpr std::array<TFormRow, 12> Layout{{
-    {{TControlKind::Label, "Label1", {22, 56, 42, 12}, "LabelLo"}},
-    {{TControlKind::Label, "Label2", {22, 100, 36, 12}, "Label2"}},
-    {{TControlKind::Label, "Label3", {246, 56, 30, 12}, "Need:"}},
-    {{TControlKind::Label, "Label4", {22, 12, 78, 12}, "选择穿戴条件:"}},
-    {{TControlKind::Label, "Label5", {246, 100, 60, 12}, "NeedLevel:"}},
+    {{TControlKind::Label, "Label1", {22, 56, 42, 12}, "LabelLo", -1, false, "Edit1"}},
+    {{TControlKind::Label, "Label2", {22, 100, 36, 12}, "Label2", -1, false, "Edit2"}},
+    {{TControlKind::Label, "Label3", {246, 56, 30, 12}, "Need:", -1, false, "Edit3"}},
+    {{TControlKind::Label, "Label4", {22, 12, 78, 12}, "选择穿戴条件:", -1, false, "ComboBox1"}},
+    {{TControlKind::Label, "Label5", {246, 100, 60, 12}, "NeedLevel:", -1, false, "Edit4"}},
     {{TControlKind::Button, "Button1", {146, 156, 115, 25}, "计算===>", 0, true},
      &TForm1::Button1Click},
     {{TControlKind::Edit, "Edit1", {146, 53, 79, 20}, "0", 1}},
@@ -121,13 +121,6 @@ TForm1::TForm1(widgets::TApplication& application)
     }
     ComboBox1.SetItems(rows);
 
-    // A screen reader names each box after the label beside it.
-    Edit1.SetAccessibleName(Label1.Caption());
-    Edit2.SetAccessibleName(Label2.Caption());
-    Edit3.SetAccessibleName("Need");
-    Edit4.SetAccessibleName("NeedLevel");
-    ComboBox1.SetAccessibleName(Label4.Caption());
-
     ConnectEvents(*this);
 }
 
@@ -143,11 +136,9 @@ void TForm1::ShowWrittenFields(const core::TCalculatorState& before,
                                const core::TCalculatorState& after) {
     if (after.LowCaption != before.LowCaption) {
         Label1.SetCaption(after.LowCaption);
-        Edit1.SetAccessibleName(after.LowCaption);
     }
     if (after.HighCaption != before.HighCaption) {
         Label2.SetCaption(after.HighCaption);
-        Edit2.SetAccessibleName(after.HighCaption);
     }
     if (after.NeedText != before.NeedText) {
         Edit3.SetText(after.NeedText);

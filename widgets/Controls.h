@@ -41,6 +41,9 @@ struct TLayoutRow {
     std::string_view Text;
     int TabOrder = -1;
     bool Default = false;
+    // For a label: the control it names, which a screen reader calls by the
+    // label's caption.
+    std::string_view Names = {};
 };
 
 // Common to every control. The native side lives in TPeer, which each back
@@ -60,7 +63,6 @@ public:
     TBounds BoundsRect() const;
     TFont Font() const;
     void SetFont(const TFont& font);
-    void SetAccessibleName(std::string_view name);
     bool Focused() const;
     void SetFocus();
 
@@ -79,6 +81,8 @@ public:
     TLabel(TForm& owner, const TLayoutRow& row);
     std::string Caption() const;
     void SetCaption(std::string_view caption);
+    // Makes the label name a control for screen readers, whatever its caption.
+    void SetNamedControl(TControl& control);
 };
 
 // A single-line edit box with no length limit.

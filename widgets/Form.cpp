@@ -42,11 +42,19 @@ void TForm::CreateControls(std::span<const TLayoutRow> layout, const TFont& cont
     }
     std::stable_sort(stops.begin(), stops.end(),
                      [](const auto* a, const auto* b) { return a->TabOrder < b->TabOrder; });
+    // The tab stops in tab order, each after the labels that name it: the
+    // order in which a screen reader finds a box's name before the box.
     std::vector<TControl*> order;
-    for (const TLayoutRow* row : stops) {
-        order.push_back(FindControl(row->Name));
+    for (const TLayoutRow* stop : stops) {
+        for (const TLayoutRow& row : layout) {
+            if (row.Kind == TControlKind::Label && row.Names == stop->Name) {
+                Find<TLabel>(row.Name).SetNamedControl(*FindControl(stop->Name));
+                order.push_back(FindControl(row.Name));
+            }
+        }
+        order.push_back(FindControl(stop->Name));
     }
-    firstTabStop_ = order.empty() ? nullptr : order.front();
+    firstTabStop_ = stops.empty() ? nullptr : FindControl(stops.front()->Name);
     ApplyTabOrder(order);
 }
 

@@ -54,6 +54,7 @@ public:
 private:
     void CreateControls(std::span<const TLayoutRow> layout, const TFont& controlFont);
     std::unique_ptr<TControl> CreateControl(const TLayoutRow& row);
+    // Tab stops in tab order, with the labels naming each just before it.
     void ApplyTabOrder(const std::vector<TControl*>& order);
 
     TApplication& application_;

@@ -82,6 +82,11 @@ public:
     // How large text is drawn in font, by the toolkit's own measure, in layout pixels.
     virtual TExtent TextExtent(const widgets::TFont& font, std::string_view text) = 0;
     virtual bool FormVisible() = 0;
+    // The name a screen reader gives the control (AT-SPI's through Qt's
+    // accessibility interface, MSAA's on Windows).
+    virtual std::string AccessibleName(widgets::TControl& control) = 0;
+    // Whether the platform names a drop-down list after its label at all.
+    virtual bool NamesListsAfterLabels() = 0;
 
 protected:
     // A fresh form in the process's one application object, initialised as

@@ -352,6 +352,28 @@ TEST_P(FocusedEnter, PressesTheFocusedButtonOrTheDefaultOne) {
 INSTANTIATE_TEST_SUITE_P(, FocusedEnter, testing::ValuesIn(FocusedEnterCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A screen reader names each box after the label that names it, and the
+// low and high boxes follow their captions as the kind changes.
+TEST_F(Form, ScreenReadersNameEachBoxAfterItsLabel) {
+    for (const int row : {-1, 0, 9}) {
+        if (row >= 0) {
+            driver->PickWithMouse(row);
+        }
+        EXPECT_EQ(driver->AccessibleName(form.Edit1), form.Label1.Caption()) << row;
+        EXPECT_EQ(driver->AccessibleName(form.Edit2), form.Label2.Caption()) << row;
+        EXPECT_EQ(driver->AccessibleName(form.Edit3), form.Label3.Caption()) << row;
+        EXPECT_EQ(driver->AccessibleName(form.Edit4), form.Label5.Caption()) << row;
+    }
+}
+
+TEST_F(Form, ScreenReadersNameTheListAfterItsLabel) {
+    if (!driver->NamesListsAfterLabels()) {
+        GTEST_SKIP()
+            << "Wine's oleacc names no combo box; Windows' proxy takes the label before it";
+    }
+    EXPECT_EQ(driver->AccessibleName(form.ComboBox1), form.Label4.Caption());
+}
+
 TEST_F(Form, EscapeLeavesTheWindowOpenAndUnchanged) {
     driver->PickWithMouse(4);
     for (const char* focus : {"Edit1", "Button1", "Button2", "ComboBox1"}) {

@@ -52,10 +52,6 @@ void TControl::SetFont(const TFont& font) {
     }
 }
 
-void TControl::SetAccessibleName(std::string_view name) {
-    peer_->Widget->setAccessibleName(ToQt(name));
-}
-
 bool TControl::Focused() const {
     return peer_->Widget->hasFocus();
 }
@@ -79,6 +75,11 @@ void TLabel::SetCaption(std::string_view caption) {
     auto& label = Native<QLabel>(*this);
     label.setText(ToQt(caption));
     label.adjustSize();
+}
+
+// A screen reader names a widget after the label whose buddy it is.
+void TLabel::SetNamedControl(TControl& control) {
+    Native<QLabel>(*this).setBuddy(control.Peer().Widget);
 }
 
 TEdit::TEdit(TForm& owner, const TLayoutRow& row)

@@ -68,8 +68,16 @@ TForm::~TForm() {
 }
 
 void TForm::ApplyTabOrder(const std::vector<TControl*>& order) {
-    for (size_t i = 1; i < order.size(); ++i) {
-        QWidget::setTabOrder(order[i - 1]->Peer().Widget, order[i]->Peer().Widget);
+    QWidget* previous = nullptr;
+    for (TControl* control : order) {
+        QWidget* widget = control->Peer().Widget;
+        if (widget->focusPolicy() == Qt::NoFocus) {
+            continue; // a label: its buddy carries its name
+        }
+        if (previous) {
+            QWidget::setTabOrder(previous, widget);
+        }
+        previous = widget;
     }
 }
 

@@ -89,10 +89,6 @@ void TControl::SetFont(const TFont& font) {
     }
 }
 
-// Win32 controls are named for screen readers by their own text or by the
-// label before them; the plain API offers no name to set.
-void TControl::SetAccessibleName(std::string_view) {}
-
 bool TControl::Focused() const {
     return GetFocus() == peer_->Handle;
 }
@@ -114,6 +110,10 @@ void TLabel::SetCaption(std::string_view caption) {
     SetWindowTextW(Peer().Handle, ToWide(caption).c_str());
     FitToCaption(*this);
 }
+
+// Windows' accessibility proxies name an edit box or a list after the label
+// just before it in z-order, which the form's tab order puts there.
+void TLabel::SetNamedControl(TControl&) {}
 
 TEdit::TEdit(TForm& owner, const TLayoutRow& row)
     : TControl(owner, row.Name,

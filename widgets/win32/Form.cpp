@@ -214,7 +214,9 @@ TForm::~TForm() {
 }
 
 void TForm::ApplyTabOrder(const std::vector<TControl*>& order) {
-    // Dialog navigation follows the z-order of the children.
+    // Dialog navigation follows the z-order of the children and skips the
+    // labels, which have no WS_TABSTOP; screen readers take each box's name
+    // from the label just before it.
     HWND previous = HWND_TOP;
     for (TControl* control : order) {
         SetWindowPos(control->Peer().Handle, previous, 0, 0, 0, 0,

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -154,6 +155,14 @@ public:
     }
 
     bool FormVisible() override { return Window().isVisible(); }
+
+    std::string AccessibleName(widgets::TControl& control) override {
+        QAccessibleInterface* accessible =
+            QAccessible::queryAccessibleInterface(control.Peer().Widget);
+        return accessible ? widgets::FromQt(accessible->text(QAccessible::Name)) : std::string();
+    }
+
+    bool NamesListsAfterLabels() override { return true; }
 
     TExtent TextExtent(const widgets::TFont& font, std::string_view text) override {
         QFont qfont(widgets::ToQt(font.Name));

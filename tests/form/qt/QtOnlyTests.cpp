@@ -74,18 +74,4 @@ TEST(QtForm, AnIdleWindowStopsRepaintingWhateverItsBoxesHold) {
     EXPECT_GT(paints.Take(), 0) << "the caret blinks again once the user types";
 }
 
-TEST(QtForm, BoxesAndListCarryAccessibleNames) {
-    const auto driver = tests::StartForm();
-    ui::TForm1& form = driver->Form();
-    driver->PickWithMouse(0);
-    const auto name = [](const widgets::TControl& control) {
-        return widgets::FromQt(control.Peer().Widget->accessibleName());
-    };
-    EXPECT_EQ(name(form.Edit1), "职业(0=战 1=法 2=道)");
-    EXPECT_EQ(name(form.Edit2), "佩戴需要等级");
-    EXPECT_EQ(name(form.Edit3), "Need");
-    EXPECT_EQ(name(form.Edit4), "NeedLevel");
-    EXPECT_EQ(name(form.ComboBox1), "选择穿戴条件:");
-}
-
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <oleacc.h>
 #include <stdexcept>
 
 namespace tests {
@@ -37,6 +38,7 @@ TWin32Driver* active = nullptr; // the driver whose action is running, for the t
 class TWin32Driver : public TFormDriver {
 public:
     TWin32Driver() {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); // for the accessibility objects
         // Two clicks at one place within the double-click time make a double
         // click, which an edit box takes as selecting a word rather than as a
         // click; the driver clicks far faster than a person, so it shortens
@@ -169,6 +171,31 @@ public:
     }
 
     bool FormVisible() override { return IsWindowVisible(Window()) != FALSE; }
+
+    // What MSAA answers for the control's client object.
+    std::string AccessibleName(widgets::TControl& control) override {
+        IAccessible* accessible = nullptr;
+        if (FAILED(AccessibleObjectFromWindow(control.Peer().Handle,
+                                              static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                              reinterpret_cast<void**>(&accessible)))) {
+            return {};
+        }
+        VARIANT self{};
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR name = nullptr;
+        const HRESULT result = accessible->get_accName(self, &name);
+        accessible->Release();
+        const std::string text =
+            SUCCEEDED(result) && name ? widgets::FromWide(name) : std::string();
+        SysFreeString(name);
+        return text;
+    }
+
+    // Windows' combo box proxy does; Wine's oleacc names no combo box.
+    bool NamesListsAfterLabels() override {
+        return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
+    }
 
     TExtent TextExtent(const widgets::TFont& font, std::string_view text) override {
         widgets::TForm::TPeer& peer = form_->Peer();
