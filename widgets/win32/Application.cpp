@@ -8,9 +8,8 @@ namespace widgets {
 
 namespace {
 
-bool IsPlainEnter(const MSG& message) {
-    return message.message == WM_KEYDOWN && message.wParam == VK_RETURN &&
-           GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
+bool NoModifierHeld() {
+    return GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
 }
 
 // The form whose window the message is for, if it is one of ours.
@@ -19,37 +18,33 @@ TForm* FormOf(const MSG& message) {
     return top ? FormOfWindow(top) : nullptr;
 }
 
-bool IsOpenList(HWND window) {
-    return SendMessageW(window, CB_GETDROPPEDSTATE, 0, 0) != FALSE;
+// An open list keeps its Enter, which closes it on the row shown.
+bool HasOpenList(const TForm& form) {
+    for (const auto& control : form.Controls()) {
+        if (dynamic_cast<const TComboBox*>(control.get()) &&
+            SendMessageW(control->Peer().Handle, CB_GETDROPPEDSTATE, 0, 0) != FALSE) {
+            return true;
+        }
+    }
+    return false;
 }
 
-// Enter is the form's own rule, the same on every back end: a focused button
-// is pressed, otherwise the first default button. The dialog manager is left
-// out of it, since Wine's Tab handling takes the default style off the
-// buttons and it would then press another. An open list keeps its Enter.
-bool PressButtonForEnter(const MSG& message) {
-    TForm* form = IsPlainEnter(message) ? FormOf(message) : nullptr;
-    if (!form || IsOpenList(GetFocus())) {
-        return false;
-    }
-    if (TButton* button = form->ButtonForEnter()) {
-        button->Click();
-    }
-    return true;
-}
-
-// Dialog navigation (Tab, Shift+Tab, Escape) for the form the message
-// belongs to, then ordinary dispatch. Enter with a modifier is no dialog key.
+// Enter in a form is the form's own rule, the same on every back end: a
+// focused button is pressed, otherwise the first default button; with Shift,
+// Ctrl or Alt it does nothing. The dialog manager is left out of it, since
+// Wine's Tab handling takes the default style off the buttons and it would
+// then press another. Tab, Shift+Tab and Escape are the dialog manager's.
 void Dispatch(MSG& message) {
-    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
-        if (PressButtonForEnter(message)) {
+    TForm* form = FormOf(message);
+    const bool enter = message.message == WM_KEYDOWN && message.wParam == VK_RETURN;
+    if (form && enter && !HasOpenList(*form)) {
+        if (!NoModifierHeld()) {
             return;
         }
-        if (FormOf(message) && !IsOpenList(GetFocus())) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-            return;
+        if (TButton* button = form->ButtonForEnter()) {
+            button->Click();
         }
+        return;
     }
     const HWND top = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
     if (top && IsDialogMessageW(top, &message)) {
