@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QPalette>
+#include <QScreen>
 
 namespace widgets {
 
@@ -93,8 +94,12 @@ void TForm::SetClientSize(int width, int height) {
     peer_->Window->resize(width, height);
 }
 
+// The position is in the desktop's own pixels, as on Windows: only the
+// layout inside the window scales with the screen's pixel density.
 void TForm::SetPosition(int left, int top) {
-    peer_->Window->move(left, top);
+    QWidget& window = *peer_->Window;
+    const qreal ratio = window.screen() ? window.screen()->devicePixelRatio() : 1.0;
+    window.move(qRound(left / ratio), qRound(top / ratio));
 }
 
 void TForm::SetFont(const TFont& font) {

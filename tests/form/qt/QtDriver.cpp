@@ -150,8 +150,11 @@ public:
                                                          : std::string();
     }
 
+    // The frame's position in the screen's pixels; the client size in layout pixels.
     widgets::TBounds ClientBounds() override {
-        return {Window().x(), Window().y(), Window().width(), Window().height()};
+        const qreal ratio = Window().screen()->devicePixelRatio();
+        return {qRound(Window().x() * ratio), qRound(Window().y() * ratio), Window().width(),
+                Window().height()};
     }
 
     bool FormVisible() override { return Window().isVisible(); }
