@@ -60,9 +60,9 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
     SubstituteSongFont();
+    // The title captions error boxes. It is not made Qt's display name,
+    // which Qt would append to every window caption that differs from it.
     title_ = TitleFromExecutablePath(FromQt(QCoreApplication::applicationFilePath()));
-    // Qt appends the display name to window captions that differ from it.
-    QGuiApplication::setApplicationDisplayName(ToQt(title_));
 }
 
 int TApplication::Run() {
