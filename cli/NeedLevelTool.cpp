@@ -4,6 +4,7 @@
 #include "cli/Kinds.h"
 #include "cli/Streams.h"
 #include "cli/Table.h"
+#include "cli/Text.h"
 #include "core/Calculator.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace cli {
 
@@ -182,35 +184,26 @@ int Misuse(std::ostream& err, std::string_view reason) {
     return 2;
 }
 
-bool SameLetters(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return (x | 0x20) == (y | 0x20); });
-}
-
 std::optional<char> DelimiterNamed(std::string_view name) {
     if (name == "," || name == ";" || name == "\t") {
         return name[0];
     }
-    if (SameLetters(name, "tab")) {
+    if (SameIgnoringCase(name, "tab")) {
         return '\t';
     }
     return std::nullopt;
 }
 
 std::optional<TTextEncoding> EncodingNamed(std::string_view name) {
-    for (const std::string_view utf8 : {"utf-8", "utf8"}) {
-        if (SameLetters(name, utf8)) {
-            return TTextEncoding::Utf8;
-        }
-    }
-    for (const std::string_view gb : {"gb18030", "gbk", "cp936"}) {
-        if (SameLetters(name, gb)) {
-            return TTextEncoding::Gb18030;
-        }
-    }
-    for (const std::string_view utf16 : {"utf-16", "utf16"}) {
-        if (SameLetters(name, utf16)) {
-            return TTextEncoding::Utf16;
+    static constexpr std::pair<std::string_view, TTextEncoding> Names[] = {
+        {"utf-8", TTextEncoding::Utf8},      {"utf8", TTextEncoding::Utf8},
+        {"gb18030", TTextEncoding::Gb18030}, {"gbk", TTextEncoding::Gb18030},
+        {"cp936", TTextEncoding::Gb18030},   {"utf-16", TTextEncoding::Utf16},
+        {"utf16", TTextEncoding::Utf16},
+    };
+    for (const auto& [known, encoding] : Names) {
+        if (SameIgnoringCase(name, known)) {
+            return encoding;
         }
     }
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include "cli/Encoding.h"
 #include "cli/Kinds.h"
 #include "cli/Streams.h"
+#include "cli/Text.h"
 #include "core/Calculator.h"
 
 #include <algorithm>
@@ -104,15 +105,7 @@ public:
 
     // Whether the output is written as UTF-16, the records being read as UTF-8.
     bool Utf16() const { return encoding_ == TTextEncoding::Utf16; }
-
-    // Bytes in the reader's form as the output takes them, or nothing when
-    // UTF-16 cannot carry them (an odd byte at the end of the input).
-    std::optional<std::string> ToOutput(std::string_view text) const {
-        if (Utf16()) {
-            return Utf8ToUtf16(text, littleEndian_);
-        }
-        return std::string(text);
-    }
+    bool LittleEndian() const { return littleEndian_; }
 
     const std::string& Mark() const { return mark_; }
 
@@ -135,15 +128,6 @@ std::string Trimmed(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-        };
-        return lower(x) == lower(y);
-    });
-}
-
 // The column a header name or a 1-based number names.
 size_t FindColumn(const std::vector<std::string>& header, const std::string& column) {
     const bool number =
@@ -155,7 +139,7 @@ size_t FindColumn(const std::vector<std::string>& header, const std::string& col
         }
     } else {
         for (size_t i = 0; i < header.size(); ++i) {
-            if (SameName(Trimmed(header[i]), Trimmed(column))) {
+            if (SameIgnoringCase(Trimmed(header[i]), Trimmed(column))) {
                 return i;
             }
         }
@@ -225,7 +209,7 @@ private:
 
     void PassBlankLine(const TRecord& record) {
         if (command_ == TTableCommand::Annotate) {
-            out_ << text_->ToOutput(record.Text).value_or(std::string());
+            Emit(record, record.Text);
         }
     }
 
@@ -238,12 +222,18 @@ private:
             line_ += text_->FromUtf8(QuoteField(field, delimiter_));
         }
         line_.append(record.Text.substr(body.size()));
+        Emit(record, line_);
+    }
+
+    // Writes a record's text, in the reader's form, as the output takes it.
+    void Emit(const TRecord& record, std::string_view text) {
         if (!text_->Utf16()) {
-            out_ << line_;
-        } else if (const std::optional<std::string> bytes = text_->ToOutput(line_)) {
+            out_ << text;
+        } else if (const std::optional<std::string> bytes =
+                       Utf8ToUtf16(text, text_->LittleEndian())) {
             out_ << *bytes;
         } else {
-            Report(record.Line, "cannot be written back as UTF-16");
+            Report(record.Line, "cannot be written back as UTF-16"); // an odd byte at the end
         }
     }
 
