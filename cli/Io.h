@@ -17,6 +17,9 @@ struct TIoResult {
 int OpenForReading(const std::string& path, int& error);
 void Close(int descriptor);
 
+// A person at a terminal or console reads the output as it is written.
+bool IsInteractive(int descriptor);
+
 TIoResult ReadSome(int descriptor, char* data, size_t size);
 TIoResult WriteSome(int descriptor, const char* data, size_t size);
 

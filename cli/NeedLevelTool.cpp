@@ -340,6 +340,9 @@ int RunNeedLevelOnStandardStreams(const std::vector<std::string>& args) {
     std::ostream out(&outBuffer);
     std::ostream err(&errBuffer);
     err << std::unitbuf; // each message as it happens, between the output's lines
+    if (IsInteractive(1)) {
+        out << std::unitbuf; // a result for each line as it is typed
+    }
     TLineReader in(0);
     const int status = RunNeedLevel(args, in, out, err);
     out.flush();

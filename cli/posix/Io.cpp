@@ -34,6 +34,10 @@ void Close(int descriptor) {
     close(descriptor);
 }
 
+bool IsInteractive(int descriptor) {
+    return isatty(descriptor) == 1;
+}
+
 TIoResult ReadSome(int descriptor, char* data, size_t size) {
     return Uninterrupted([&] { return read(descriptor, data, size); });
 }

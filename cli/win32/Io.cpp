@@ -1,22 +1,142 @@
 #include "cli/Io.h"
 
+#include "cli/win32/Wide.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
+#include <map>
 #include <string>
+#include <string_view>
 #include <windows.h>
 
 namespace cli {
 
+namespace {
+
+// The console behind a descriptor, or null when it is a file or a pipe.
+HANDLE ConsoleOf(int descriptor) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+// How many bytes of a UTF-8 text end with a whole character: a sequence cut
+// by the end of a buffer waits for the rest.
+size_t WholeCharacters(std::string_view utf8) {
+    for (size_t back = 1; back <= std::min<size_t>(3, utf8.size()); ++back) {
+        const auto byte = static_cast<unsigned char>(utf8[utf8.size() - back]);
+        if ((byte & 0xC0) != 0x80) {
+            const size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            return needed > back ? utf8.size() - back : utf8.size();
+        }
+    }
+    return utf8.size();
+}
+
+bool IsHighSurrogate(wchar_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+// A console shows and takes UTF-16 whatever its code page is, so the program
+// talks to it in UTF-16 and keeps UTF-8 inside: a Chinese console (code page
+// 936) shows the text right, and typed text arrives as UTF-8. What each
+// console stream holds between calls lives here.
+struct TConsoleStream {
+    std::string UnwrittenTail; // the start of a character a write cut
+    std::string UnreadText;    // read and turned into UTF-8, not yet handed out
+    wchar_t HeldSurrogate = 0; // the first half of a pair whose second is still to come
+    bool AtLineStart = true;
+    bool Ended = false;
+};
+
+TConsoleStream& StreamOf(int descriptor) {
+    static std::map<int, TConsoleStream> streams;
+    return streams[descriptor];
+}
+
+// WriteConsoleW takes a limited amount at once; pieces never split a pair.
+bool WriteToConsole(HANDLE console, std::wstring_view text) {
+    constexpr size_t MostAtOnce = 8192;
+    while (!text.empty()) {
+        size_t piece = std::min(text.size(), MostAtOnce);
+        if (piece < text.size() && IsHighSurrogate(text[piece - 1])) {
+            --piece;
+        }
+        DWORD written = 0;
+        if (!WriteConsoleW(console, text.data(), static_cast<DWORD>(piece), &written, nullptr) ||
+            written == 0) {
+            return false;
+        }
+        text.remove_prefix(written);
+    }
+    return true;
+}
+
+TIoResult WriteConsoleStream(HANDLE console, TConsoleStream& stream, const char* data,
+                             size_t size) {
+    std::string text = std::move(stream.UnwrittenTail);
+    text.append(data, size);
+    const size_t whole = WholeCharacters(text);
+    stream.UnwrittenTail = text.substr(whole);
+    text.resize(whole);
+    if (!WriteToConsole(console, Widen(text))) {
+        return {0, EIO};
+    }
+    return {size, 0};
+}
+
+// A line of only Ctrl+Z ends the input, as in every Windows console tool.
+bool IsEndOfInputLine(std::wstring_view line) {
+    return line == L"\x1A\r\n" || line == L"\x1A\n" || line == L"\x1A";
+}
+
+// Reads what the user typed, up to a line at a time, as UTF-8.
+int FillFromConsole(HANDLE console, TConsoleStream& stream) {
+    wchar_t units[4096];
+    units[0] = stream.HeldSurrogate;
+    const size_t held = stream.HeldSurrogate != 0 ? 1 : 0;
+    DWORD read = 0;
+    if (!ReadConsoleW(console, units + held, static_cast<DWORD>(std::size(units) - held), &read,
+                      nullptr)) {
+        return EIO;
+    }
+    std::wstring_view typed(units, held + read);
+    if (read == 0 || (stream.AtLineStart && IsEndOfInputLine(typed))) {
+        stream.Ended = true;
+        typed = {};
+    }
+    stream.HeldSurrogate = 0;
+    if (!typed.empty() && IsHighSurrogate(typed.back())) {
+        stream.HeldSurrogate = typed.back();
+        typed.remove_suffix(1);
+    }
+    if (!typed.empty()) {
+        stream.AtLineStart = typed.back() == L'\n';
+    }
+    stream.UnreadText += Narrow(typed);
+    return 0;
+}
+
+TIoResult ReadConsoleStream(HANDLE console, TConsoleStream& stream, char* data, size_t size) {
+    while (stream.UnreadText.empty() && !stream.Ended) {
+        if (const int error = FillFromConsole(console, stream)) {
+            return {0, error};
+        }
+    }
+    const size_t count = std::min(size, stream.UnreadText.size());
+    std::memcpy(data, stream.UnreadText.data(), count);
+    stream.UnreadText.erase(0, count);
+    return {count, 0};
+}
+
+} // namespace
+
 int OpenForReading(const std::string& path, int& error) {
-    const int length = static_cast<int>(path.size());
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    wide.resize(static_cast<size_t>(
-        MultiByteToWideChar(CP_UTF8, 0, path.data(), length, wide.data(), length)));
-    const int descriptor = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
+    const int descriptor = _wopen(Widen(path).c_str(), _O_RDONLY | _O_BINARY);
     error = descriptor < 0 ? errno : 0;
     return descriptor;
 }
@@ -25,9 +145,17 @@ void Close(int descriptor) {
     _close(descriptor);
 }
 
-// The C runtime's descriptor calls, which map the system's errors (a full
-// disk, a closed pipe) to errno values as on every other system.
+bool IsInteractive(int descriptor) {
+    return ConsoleOf(descriptor) != nullptr;
+}
+
+// Files and pipes take and give UTF-8 bytes through the C runtime's
+// descriptor calls, which map the system's errors (a full disk, a closed
+// pipe) to errno values as on every other system.
 TIoResult ReadSome(int descriptor, char* data, size_t size) {
+    if (const HANDLE console = ConsoleOf(descriptor)) {
+        return ReadConsoleStream(console, StreamOf(descriptor), data, size);
+    }
     const auto chunk = static_cast<unsigned>(std::min<size_t>(size, INT_MAX));
     const int count = _read(descriptor, data, chunk);
     if (count < 0) {
@@ -37,6 +165,9 @@ TIoResult ReadSome(int descriptor, char* data, size_t size) {
 }
 
 TIoResult WriteSome(int descriptor, const char* data, size_t size) {
+    if (const HANDLE console = ConsoleOf(descriptor)) {
+        return WriteConsoleStream(console, StreamOf(descriptor), data, size);
+    }
     const auto chunk = static_cast<unsigned>(std::min<size_t>(size, INT_MAX));
     const int count = _write(descriptor, data, chunk);
     if (count < 0) {
