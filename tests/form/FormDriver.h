@@ -70,6 +70,9 @@ public:
     virtual void ClickControl(widgets::TControl& control) = 0;
     // Opens the list with the mouse and rests the pointer on a row, unclicked.
     virtual void HoverRow(int row) = 0;
+    // No input: the application handles what is waiting, as its event loop
+    // would between two of the user's actions.
+    virtual void HandleWaitingEvents() = 0;
     // Error boxes are closed with OK clicked, or with Enter pressed.
     void CloseErrorBoxesWithEnter(bool withEnter) { closeBoxesWithEnter_ = withEnter; }
 

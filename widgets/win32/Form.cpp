@@ -3,9 +3,11 @@
 #include "widgets/Application.h"
 #include "widgets/win32/Peers.h"
 
+#include <exception>
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace widgets {
 
@@ -24,11 +26,13 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
     if (!peer || !peer->Handle) {
         return DefWindowProcW(window, message, wParam, lParam);
     }
-    // Exceptions cannot unwind through user32's frames.
+    // Exceptions cannot unwind through user32's frames. The error box waits
+    // until the message has returned: shown now, its modal loop would run
+    // inside a message the system is waiting on (a paint, a font query).
     try {
         return peer->HandleMessage(message, wParam, lParam);
     } catch (...) {
-        peer->Form.Application().HandleCurrentException();
+        peer->DeferCurrentException();
     }
     return 0;
 }
@@ -95,8 +99,29 @@ HFONT TForm::TPeer::FontFor(const TFont& font) {
     return created;
 }
 
+void TForm::TPeer::DeferCurrentException() noexcept {
+    if (!DeferredFailure) {
+        DeferredFailure = std::current_exception();
+        PostMessageW(Handle, WM_SHOWFAILURE, 0, 0);
+    }
+}
+
+void TForm::TPeer::ShowDeferredFailure() noexcept {
+    if (!DeferredFailure) {
+        return;
+    }
+    try {
+        std::rethrow_exception(std::exchange(DeferredFailure, nullptr));
+    } catch (...) {
+        Form.Application().HandleCurrentException();
+    }
+}
+
 LRESULT TForm::TPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_SHOWFAILURE:
+        ShowDeferredFailure();
+        return 0;
     case WM_COMMAND:
         if (lParam) {
             const HWND source = reinterpret_cast<HWND>(lParam);

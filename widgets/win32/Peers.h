@@ -5,6 +5,7 @@
 
 #include "widgets/Application.h"
 
+#include <exception>
 #include <map>
 #include <string>
 #include <string_view>
@@ -46,6 +47,10 @@ struct TForm::TPeer {
     HFONT FontFor(const TFont& font);
 
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // A failure in a message no event handler runs in: kept, and shown once
+    // the message has returned (WM_SHOWFAILURE). The first one waiting wins.
+    void DeferCurrentException() noexcept;
+    void ShowDeferredFailure() noexcept;
     void OnListNotification(TComboBox& list, WORD code);
     void CommitList(TComboBox& list);
 
@@ -55,6 +60,7 @@ struct TForm::TPeer {
     TFont Font;
     HWND FocusBeforeDeactivation = nullptr;
     std::map<std::pair<std::string, int>, HFONT> Fonts;
+    std::exception_ptr DeferredFailure;
 };
 
 struct TApplication::TPeer {
@@ -69,5 +75,8 @@ TForm* FormOfWindow(HWND window);
 // lParam: the notifications of one closing come in an order that differs
 // between Windows versions and Wine, and the commit waits for all of them.
 constexpr UINT WM_COMMITLIST = WM_APP + 1;
+
+// Posted by the form to itself to show a failure it deferred.
+constexpr UINT WM_SHOWFAILURE = WM_APP + 2;
 
 } // namespace widgets

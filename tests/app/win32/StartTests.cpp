@@ -1,6 +1,7 @@
 #include "app/Tessolva.h"
 
 #include <gtest/gtest.h>
+#include <string>
 #include <windows.h>
 
 namespace {
@@ -60,6 +61,20 @@ void CALLBACK OpenAnErrorBox(HWND, UINT, UINT_PTR timer, DWORD) {
     SetTimer(nullptr, 0, 500, CloseOverTheErrorBox);
 }
 
+std::wstring errorBoxText;
+
+void CALLBACK ReadAndCloseTheErrorBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    const HWND box = FindWindowW(L"#32770", L"Starttests");
+    if (!box) {
+        return; // not open yet
+    }
+    KillTimer(nullptr, timer);
+    wchar_t text[256]{};
+    GetWindowTextW(GetDlgItem(box, 0xFFFF), text, 256);
+    errorBoxText = text;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
 } // namespace
 
 TEST(Start, ClosingTheWindowEndsTheProgramWithStatusZero) {
@@ -71,6 +86,21 @@ TEST(Start, ClosingTheWindowOverAnErrorBoxEndsTheProgramWithStatusZero) {
     SetTimer(nullptr, 0, 300, OpenAnErrorBox);
     EXPECT_EQ(RunTessolva(), 0);
     EXPECT_TRUE(errorBoxWasOpen);
+}
+
+// A window class of the form's name is already in the process: the form
+// cannot have its own, and the program cannot make its window. Run alone:
+// the form does not try to register its class again.
+TEST(StartFailure, IsShownInTheErrorBoxAndEndsTheProgramWithStatusOne) {
+    WNDCLASSEXW taken{};
+    taken.cbSize = sizeof taken;
+    taken.lpfnWndProc = DefWindowProcW;
+    taken.hInstance = GetModuleHandleW(nullptr);
+    taken.lpszClassName = L"TessolvaForm";
+    ASSERT_NE(RegisterClassExW(&taken), 0);
+    SetTimer(nullptr, 0, 50, ReadAndCloseTheErrorBox);
+    EXPECT_EQ(RunTessolva(), 1);
+    EXPECT_EQ(errorBoxText, L"cannot register the form's window class.");
 }
 
 int main(int argc, char** argv) {

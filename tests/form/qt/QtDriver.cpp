@@ -139,6 +139,10 @@ public:
         Act([&] { QTest::mouseMove(combo.view()->viewport(), OpenListOver(combo, row)); });
     }
 
+    void HandleWaitingEvents() override {
+        Act([] {});
+    }
+
     void ResizeClient(int width, int height) override {
         Window().resize(width, height);
         QTest::qWait(20);

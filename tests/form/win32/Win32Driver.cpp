@@ -115,6 +115,10 @@ public:
 
     void Click(widgets::TButton& button) override { ClickControl(button); }
 
+    void HandleWaitingEvents() override {
+        Act([] {});
+    }
+
     void PickWithMouse(int row) override {
         HoverRow(row);
         Act([&] {
