@@ -20,6 +20,11 @@ foreach(program IN LISTS PROGRAMS)
         require("${program}" "RELRO segment" "${dump}" "GNU_RELRO")
         require("${program}" "immediate binding (full RELRO)" "${dump}" "\\(FLAGS\\)[^\n]*BIND_NOW|FLAGS_1[^\n]*NOW")
         require("${program}" "stack protector" "${dump}" "__stack_chk_fail")
+        # An empty entry in a search path is the current folder: a library
+        # there would be loaded in place of the system's.
+        if(dump MATCHES "\\((RPATH|RUNPATH)\\)[^\n]*\\[([^]\n]*)\\]")
+            set(failures "${failures}\n  ${program}: a library search path, [${CMAKE_MATCH_2}]")
+        endif()
     else()
         execute_process(COMMAND "${TOOL}" -p "${program}" OUTPUT_VARIABLE dump)
         require("${program}" "ASLR (DYNAMIC_BASE)" "${dump}" "DYNAMIC_BASE")
