@@ -2,11 +2,13 @@
 # argument list (and standard input) and checks output, errors and status.
 # Run as: cmake -DNEEDLEVEL=<program> -DWORK_DIR=<folder for the inputs>
 #         -DINPUTS=<folder of fixture inputs> -DTABLES=<folder of item tables>
+#         -DVERSION=<the project's version>
 #         [-DEMULATOR=<runner>] -P NeedLevelCases.cmake
 
 cmake_policy(VERSION 3.25)
-if(NOT DEFINED NEEDLEVEL OR NOT DEFINED WORK_DIR OR NOT DEFINED INPUTS OR NOT DEFINED TABLES)
-    message(FATAL_ERROR "NEEDLEVEL, WORK_DIR, INPUTS and TABLES must be given")
+if(NOT DEFINED NEEDLEVEL OR NOT DEFINED WORK_DIR OR NOT DEFINED INPUTS OR NOT DEFINED TABLES
+   OR NOT DEFINED VERSION)
+    message(FATAL_ERROR "NEEDLEVEL, WORK_DIR, INPUTS, TABLES and VERSION must be given")
 endif()
 set(failures 0)
 set(tab "\t")
@@ -119,7 +121,7 @@ expect(out_of_range ARGS split 4294967295 OUT ""
 expect(format_directives_literal ARGS split %s%n%x OUT ""
     ERR "needlevel: '%s%n%x' is not a valid integer value\n" STATUS 1)
 expect(help ARGS -h OUT_FIRST_LINE "usage: needlevel pack LOW HIGH" ERR "" STATUS 0)
-expect(version ARGS --version OUT "needlevel 1.0.0\n" ERR "" STATUS 0)
+expect(version ARGS --version OUT "needlevel ${VERSION}\n" ERR "" STATUS 0)
 expect(no_command OUT "" ERR_FIRST_LINE "needlevel: no command given" STATUS 2)
 expect(unknown_command ARGS add 1 2 OUT "" ERR_FIRST_LINE "needlevel: unknown command 'add'" STATUS 2)
 expect(too_few_values ARGS pack 1 OUT "" ERR_FIRST_LINE "needlevel: pack takes 2 values" STATUS 2)

@@ -26,7 +26,7 @@ protected:
     std::wstring path;
 };
 
-TEST_F(Resources, VersionRecordIsOneZeroInSimplifiedChinese) {
+TEST_F(Resources, VersionRecordIsTheProjectsInSimplifiedChinese) {
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
     ASSERT_GT(size, 0u);
@@ -36,10 +36,12 @@ TEST_F(Resources, VersionRecordIsOneZeroInSimplifiedChinese) {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(record.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+    constexpr DWORD High = TESSOLVA_VERSION_MAJOR << 16 | TESSOLVA_VERSION_MINOR;
+    constexpr DWORD Low = TESSOLVA_VERSION_PATCH << 16;
+    EXPECT_EQ(fixed->dwFileVersionMS, High);
+    EXPECT_EQ(fixed->dwFileVersionLS, Low);
+    EXPECT_EQ(fixed->dwProductVersionMS, High);
+    EXPECT_EQ(fixed->dwProductVersionLS, Low);
 
     WORD* translation = nullptr;
     ASSERT_TRUE(VerQueryValueW(record.data(), L"\\VarFileInfo\\Translation",
