@@ -1,14 +1,18 @@
 # Fails when a C++ source of ours differs from what clang-format makes of it.
+# The project is formatted with Debian 12's clang-format, 14; another major
+# version formats some constructs differently, so it is refused, not trusted.
 # Run as: cmake -DCLANG_FORMAT=<clang-format> -DSOURCE_DIR=<top> -P CheckFormat.cmake
 cmake_policy(VERSION 3.25)
-file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
-    "${SOURCE_DIR}/app/*.cpp" "${SOURCE_DIR}/app/*.h"
-    "${SOURCE_DIR}/cli/*.cpp" "${SOURCE_DIR}/cli/*.h"
-    "${SOURCE_DIR}/core/*.cpp" "${SOURCE_DIR}/core/*.h"
-    "${SOURCE_DIR}/tests/*.cpp" "${SOURCE_DIR}/tests/*.h"
-    "${SOURCE_DIR}/ui/*.cpp" "${SOURCE_DIR}/ui/*.h"
-    "${SOURCE_DIR}/widgets/*.cpp" "${SOURCE_DIR}/widgets/*.h"
-    "${SOURCE_DIR}/bench/*.cpp" "${SOURCE_DIR}/bench/*.h")
+set(expected_major 14)
+execute_process(COMMAND "${CLANG_FORMAT}" --version OUTPUT_VARIABLE version)
+if(NOT version MATCHES "version ${expected_major}\\.")
+    message(FATAL_ERROR "the format is clang-format ${expected_major}'s; ${CLANG_FORMAT} is: ${version}")
+endif()
+set(patterns "")
+foreach(folder app bench cli core fuzz tests ui widgets)
+    list(APPEND patterns "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")
+endforeach()
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" ${patterns})
 execute_process(COMMAND "${CLANG_FORMAT}" --dry-run --Werror ${sources}
     WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
