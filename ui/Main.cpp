@@ -49,13 +49,16 @@ constexpr std::array<TLayoutRow, Layout.size()> LayoutRows = [] {
     return rows;
 }();
 
-constexpr std::string_view FormCaption = "Tessolva";
 constexpr int ClientWidth = 430;
 constexpr int ClientHeight = 219;
 constexpr int Left = 570;
 constexpr int Top = 186;
-const widgets::TFont FormFont{"宋体", 13};
-const widgets::TFont ControlFont{"宋体", 12};
+// The layout is measured in the Song-style font that Windows calls "宋体".
+// Where it is not installed, AR PL UMing CN has the same metrics at 12 pixels.
+constexpr std::string_view LayoutFontFamily = "宋体";
+const std::vector<std::string> LayoutFontSubstitutes{"SimSun", "AR PL UMing CN"};
+const widgets::TFont FormFont{std::string(LayoutFontFamily), 13};
+const widgets::TFont ControlFont{std::string(LayoutFontFamily), 12};
 
 // Gives each control of the layout that has a handler its event.
 void ConnectEvents(TForm1& form) {
@@ -89,6 +92,7 @@ constexpr std::string_view PopDirectionalIsolate = "\u2069";
 
 void InitializeApplication(widgets::TApplication& application) {
     application.Initialize();
+    application.SubstituteFont(LayoutFontFamily, LayoutFontSubstitutes);
     application.ExceptionMessage = ErrorBoxMessage;
 }
 
@@ -110,7 +114,7 @@ TForm1::TForm1(widgets::TApplication& application)
       Edit2(Find<widgets::TEdit>("Edit2")), Button2(Find<widgets::TButton>("Button2")),
       Edit3(Find<widgets::TEdit>("Edit3")), ComboBox1(Find<widgets::TComboBox>("ComboBox1")),
       Edit4(Find<widgets::TEdit>("Edit4")) {
-    SetCaption(FormCaption);
+    SetCaption(ProgramName);
     SetFont(FormFont);
     SetPosition(Left, Top);
     SetClientSize(ClientWidth, ClientHeight);

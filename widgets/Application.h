@@ -17,13 +17,30 @@ class TApplication {
 public:
     struct TPeer;
 
-    TApplication();
+    // programName is the program's own name for the toolkit: the window
+    // class a desktop groups its windows by (Qt on X11), the form's window
+    // class (Win32). It is not the title, which comes from the executable.
+    explicit TApplication(std::string_view programName);
     ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
     void Initialize();
     const std::string& Title() const { return title_; }
+
+    // Where the font family is not installed, text in it is drawn in the
+    // first of these that is. Windows keeps its substitutes in the registry
+    // (FontSubstitutes) and takes none from a program.
+    void SubstituteFont(std::string_view family, const std::vector<std::string>& substitutes);
+
+    // The icon of every window, by the name the program's resources give it
+    // (an icon resource of the exe; a file ":/NAME" among Qt's resources).
+    // Set it before the first form is made.
+    void SetIcon(std::string_view resourceName);
+    // The desktop entry, without ".desktop", by which a Linux task bar finds
+    // the program's name and icon whatever started it. Windows goes by the
+    // executable instead.
+    void SetDesktopEntry(std::string_view name);
 
     template <class TFormClass> TFormClass& CreateForm() {
         auto form = std::make_unique<TFormClass>(*this);

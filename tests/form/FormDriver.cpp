@@ -8,7 +8,7 @@ namespace {
 // until the process ends: toolkits do not take kindly to a second one.
 widgets::TApplication& SharedApplication() {
     static widgets::TApplication* application = [] {
-        auto* created = new widgets::TApplication;
+        auto* created = new widgets::TApplication(ui::ProgramName);
         ui::InitializeApplication(*created);
         return created;
     }();

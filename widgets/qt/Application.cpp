@@ -3,21 +3,13 @@
 #include "widgets/qt/Peers.h"
 
 #include <QFont>
+#include <QIcon>
 #include <QMessageBox>
 #include <chrono>
 
 namespace widgets {
 
 namespace {
-
-// The layout is measured in the Song-style font that Windows calls "宋体".
-// Where it is not installed, AR PL UMing CN has the same metrics at 12 pixels.
-// Qt tries an installed family before its substitutes, so a real "宋体" still
-// wins; asking the font database first would make it load every family.
-void SubstituteSongFont() {
-    QFont::insertSubstitutions(QStringLiteral("宋体"),
-                               {QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN")});
-}
 
 constexpr std::string_view ZeroWidthSpace = "\u200B";
 constexpr std::string_view LeftToRightMark = "\u200E";
@@ -52,17 +44,37 @@ bool TCaretBlinkTimeout::eventFilter(QObject*, QEvent* event) {
     return false; // only watches
 }
 
-TApplication::TApplication() : peer_(std::make_unique<TPeer>()) {}
+TApplication::TApplication(std::string_view programName)
+    : peer_(std::make_unique<TPeer>(programName)) {}
 
 TApplication::~TApplication() {
     forms_.clear(); // the forms' windows go before the QApplication
 }
 
 void TApplication::Initialize() {
-    SubstituteSongFont();
     // The title captions error boxes. It is not made Qt's display name,
     // which Qt would append to every window caption that differs from it.
     title_ = TitleFromExecutablePath(FromQt(QCoreApplication::applicationFilePath()));
+}
+
+// Qt tries an installed family before its substitutes, so the family itself
+// still wins where it is installed; asking the font database first would make
+// it load every family.
+void TApplication::SubstituteFont(std::string_view family,
+                                  const std::vector<std::string>& substitutes) {
+    QStringList families;
+    for (const std::string& substitute : substitutes) {
+        families.append(ToQt(substitute));
+    }
+    QFont::insertSubstitutions(ToQt(family), families);
+}
+
+void TApplication::SetIcon(std::string_view resourceName) {
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/") + ToQt(resourceName)));
+}
+
+void TApplication::SetDesktopEntry(std::string_view name) {
+    QGuiApplication::setDesktopFileName(ToQt(name));
 }
 
 int TApplication::Run() {

@@ -58,10 +58,13 @@ private:
 };
 
 struct TApplication::TPeer {
-    // QApplication keeps references to these for its whole life.
+    explicit TPeer(std::string_view programName) : Name(programName) {}
+
+    // QApplication keeps references to these for its whole life. Its name
+    // names the window class on X11, whatever the executable is called.
+    std::string Name;
     int Argc = 1;
-    char Name[9] = "Tessolva";
-    char* Argv[2] = {Name, nullptr};
+    char* Argv[2] = {Name.data(), nullptr};
     QApplication Application{Argc, Argv};
     TCaretBlinkTimeout CaretBlinkTimeout;
 };

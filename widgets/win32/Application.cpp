@@ -82,7 +82,8 @@ std::string WithoutIsolates(std::string text) {
 
 } // namespace
 
-TApplication::TApplication() : peer_(std::make_unique<TPeer>()) {}
+TApplication::TApplication(std::string_view programName)
+    : peer_(std::make_unique<TPeer>(TPeer{ToWide(programName) + L"Form", {}})) {}
 
 TApplication::~TApplication() = default;
 
@@ -92,6 +93,14 @@ void TApplication::Initialize() {
     InitCommonControlsEx(&controls);
     title_ = TitleFromExecutablePath(ExecutablePath());
 }
+
+void TApplication::SubstituteFont(std::string_view, const std::vector<std::string>&) {}
+
+void TApplication::SetIcon(std::string_view resourceName) {
+    peer_->IconName = ToWide(resourceName);
+}
+
+void TApplication::SetDesktopEntry(std::string_view) {}
 
 int TApplication::Run() {
     if (TForm* form = MainForm()) {

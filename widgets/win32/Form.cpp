@@ -13,7 +13,6 @@ namespace widgets {
 
 namespace {
 
-constexpr wchar_t FormClassName[] = L"TessolvaForm";
 constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
 LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -37,16 +36,19 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
     return 0;
 }
 
-void RegisterFormClass() {
-    static const bool registered = [] {
+// One class for the process's forms, named by its application.
+void RegisterFormClass(const TApplication::TPeer& application) {
+    static const bool registered = [&] {
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = FormProcedure;
         windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hIcon = LoadIconW(windowClass.hInstance, L"MAINICON");
+        if (!application.IconName.empty()) {
+            windowClass.hIcon = LoadIconW(windowClass.hInstance, application.IconName.c_str());
+        }
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowClass.lpszClassName = FormClassName;
+        windowClass.lpszClassName = application.FormClassName.c_str();
         return RegisterClassExW(&windowClass) != 0;
     }();
     if (!registered) {
@@ -64,9 +66,7 @@ int ScreenDpi() {
 } // namespace
 
 TForm* FormOfWindow(HWND window) {
-    wchar_t className[std::size(FormClassName) + 1]{};
-    GetClassNameW(window, className, static_cast<int>(std::size(className)));
-    if (std::wstring_view(className) != FormClassName) {
+    if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) != FormProcedure) {
         return nullptr;
     }
     auto* peer = reinterpret_cast<TForm::TPeer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -221,9 +221,10 @@ void TForm::TPeer::CommitList(TComboBox& list) {
 TForm::TForm(TApplication& application, std::span<const TLayoutRow> layout,
              const TFont& controlFont)
     : application_(application), peer_(std::make_unique<TPeer>(*this)) {
-    RegisterFormClass();
+    const std::wstring& className = application.Peer().FormClassName;
+    RegisterFormClass(application.Peer());
     peer_->Dpi = ScreenDpi();
-    const HWND window = CreateWindowExW(0, FormClassName, L"", FormStyle, CW_USEDEFAULT,
+    const HWND window = CreateWindowExW(0, className.c_str(), L"", FormStyle, CW_USEDEFAULT,
                                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
                                         nullptr, GetModuleHandleW(nullptr), peer_.get());
     if (!window) {

@@ -64,7 +64,8 @@ struct TForm::TPeer {
 };
 
 struct TApplication::TPeer {
-    HINSTANCE Instance = GetModuleHandleW(nullptr);
+    std::wstring FormClassName; // the program's name and "Form"
+    std::wstring IconName;      // an icon resource of the exe, or none
 };
 
 // The form whose top-level window this is, or none for any other window
