@@ -59,20 +59,22 @@ public:
     // Runs an event handler; an exception that leaves it is shown in the error box.
     void RunHandler(const TNotifyEvent& handler) noexcept;
 
-    // Shows an exception caught at the edge of the toolkit in the error box.
-    void HandleException(const std::exception& error) noexcept;
-    // The same for the exception being handled now; call it from a catch block.
+    // Shows the exception being handled now, caught at the edge of the
+    // toolkit, in the error box; call it from a catch block.
     void HandleCurrentException() noexcept;
 
     // Makes the error box's message from an exception; what() when unset.
     std::function<std::string(const std::exception&)> ExceptionMessage;
 
-    // The modal error box: error icon, OK, the title as caption.
-    void ShowException(std::string_view message);
-
     TPeer& Peer() const { return *peer_; }
 
 private:
+    void HandleException(const std::exception& error) noexcept;
+    // The modal error box: error icon, OK, the title as caption.
+    void ShowException(std::string_view message);
+
+    // Destroyed in reverse order: the forms and their windows first, then
+    // the peer with the toolkit's application object.
     std::unique_ptr<TPeer> peer_;
     std::string title_;
     std::vector<std::unique_ptr<TForm>> forms_;

@@ -69,6 +69,10 @@ public:
 protected:
     TControl(TForm& owner, std::string_view name, std::unique_ptr<TPeer> peer);
 
+    // Sizes the control after its font or text changed. Most keep the size
+    // the layout gave them; a label fits its caption.
+    virtual void FitToContent() {}
+
 private:
     TForm& owner_;
     std::string name_;
@@ -83,6 +87,9 @@ public:
     void SetCaption(std::string_view caption);
     // Makes the label name a control for screen readers, whatever its caption.
     void SetNamedControl(TControl& control);
+
+protected:
+    void FitToContent() override;
 };
 
 // A single-line edit box with no length limit.

@@ -57,6 +57,9 @@ private:
     // Tab stops in tab order, with the labels naming each just before it.
     void ApplyTabOrder(const std::vector<TControl*>& order);
 
+    // Destroyed in reverse order: the controls first, while the window and
+    // the fonts they use are alive; then the peer, which holds the window
+    // (whose widgets the controls refer to) and then the fonts.
     TApplication& application_;
     std::unique_ptr<TPeer> peer_;
     std::vector<std::unique_ptr<TControl>> controls_;

@@ -47,9 +47,7 @@ bool TCaretBlinkTimeout::eventFilter(QObject*, QEvent* event) {
 TApplication::TApplication(std::string_view programName)
     : peer_(std::make_unique<TPeer>(programName)) {}
 
-TApplication::~TApplication() {
-    forms_.clear(); // the forms' windows go before the QApplication
-}
+TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {
     // The title captions error boxes. It is not made Qt's display name,

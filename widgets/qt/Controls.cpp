@@ -47,9 +47,7 @@ TFont TControl::Font() const {
 
 void TControl::SetFont(const TFont& font) {
     peer_->Widget->setFont(ToQt(font));
-    if (auto* label = qobject_cast<QLabel*>(peer_->Widget)) {
-        label->adjustSize();
-    }
+    FitToContent();
 }
 
 bool TControl::Focused() const {
@@ -72,9 +70,12 @@ std::string TLabel::Caption() const {
 }
 
 void TLabel::SetCaption(std::string_view caption) {
-    auto& label = Native<QLabel>(*this);
-    label.setText(ToQt(caption));
-    label.adjustSize();
+    Native<QLabel>(*this).setText(ToQt(caption));
+    FitToContent();
+}
+
+void TLabel::FitToContent() {
+    Native<QLabel>(*this).adjustSize();
 }
 
 // A screen reader names a widget after the label whose buddy it is.

@@ -64,9 +64,7 @@ TForm::TForm(TApplication& application, std::span<const TLayoutRow> layout,
     CreateControls(layout, controlFont);
 }
 
-TForm::~TForm() {
-    controls_.clear(); // the controls' widgets belong to the window
-}
+TForm::~TForm() = default;
 
 void TForm::ApplyTabOrder(const std::vector<TControl*>& order) {
     QWidget* previous = nullptr;

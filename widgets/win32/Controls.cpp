@@ -84,9 +84,7 @@ void TControl::SetFont(const TFont& font) {
     peer_->Font = font;
     SendMessageW(peer_->Handle, WM_SETFONT, reinterpret_cast<WPARAM>(owner_.Peer().FontFor(font)),
                  TRUE);
-    if (dynamic_cast<TLabel*>(this)) {
-        FitToCaption(*this);
-    }
+    FitToContent();
 }
 
 bool TControl::Focused() const {
@@ -99,7 +97,7 @@ void TControl::SetFocus() {
 
 TLabel::TLabel(TForm& owner, const TLayoutRow& row)
     : TControl(owner, row.Name, MakePeer(owner, row, L"STATIC", SS_LEFT | SS_NOPREFIX)) {
-    FitToCaption(*this);
+    FitToContent();
 }
 
 std::string TLabel::Caption() const {
@@ -108,6 +106,10 @@ std::string TLabel::Caption() const {
 
 void TLabel::SetCaption(std::string_view caption) {
     SetWindowTextW(Peer().Handle, ToWide(caption).c_str());
+    FitToContent();
+}
+
+void TLabel::FitToContent() {
     FitToCaption(*this);
 }
 

@@ -234,10 +234,7 @@ TForm::TForm(TApplication& application, std::span<const TLayoutRow> layout,
     CreateControls(layout, controlFont);
 }
 
-TForm::~TForm() {
-    controls_.clear();
-    peer_.reset(); // destroys the window and then the fonts its controls used
-}
+TForm::~TForm() = default;
 
 void TForm::ApplyTabOrder(const std::vector<TControl*>& order) {
     // Dialog navigation follows the z-order of the children and skips the
