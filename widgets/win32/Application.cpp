@@ -1,5 +1,6 @@
 #include "widgets/Application.h"
 
+#include "widgets/win32/Messages.h"
 #include "widgets/win32/Peers.h"
 
 #include <commctrl.h>
@@ -22,7 +23,7 @@ TForm* FormOf(const MSG& message) {
 bool HasOpenList(const TForm& form) {
     for (const auto& control : form.Controls()) {
         if (dynamic_cast<const TComboBox*>(control.get()) &&
-            SendMessageW(control->Peer().Handle, CB_GETDROPPEDSTATE, 0, 0) != FALSE) {
+            ComboBox::IsDroppedDown(control->Peer().Handle)) {
             return true;
         }
     }

@@ -1,6 +1,7 @@
 #include "widgets/Controls.h"
 
 #include "widgets/Application.h"
+#include "widgets/win32/Messages.h"
 #include "widgets/win32/Peers.h"
 
 #include <stdexcept>
@@ -49,8 +50,7 @@ void FitToCaption(const TControl& label) {
     const HWND handle = label.Peer().Handle;
     const std::wstring caption = ToWide(WindowText(handle));
     const HDC dc = GetDC(handle);
-    const HGDIOBJ previous =
-        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(handle, WM_GETFONT, 0, 0)));
+    const HGDIOBJ previous = SelectObject(dc, Window::Font(handle));
     SIZE size{};
     GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
     TEXTMETRICW metrics{};
@@ -82,8 +82,7 @@ TFont TControl::Font() const {
 
 void TControl::SetFont(const TFont& font) {
     peer_->Font = font;
-    SendMessageW(peer_->Handle, WM_SETFONT, reinterpret_cast<WPARAM>(owner_.Peer().FontFor(font)),
-                 TRUE);
+    Window::SetFont(peer_->Handle, owner_.Peer().FontFor(font));
     FitToContent();
 }
 
@@ -120,8 +119,7 @@ void TLabel::SetNamedControl(TControl&) {}
 TEdit::TEdit(TForm& owner, const TLayoutRow& row)
     : TControl(owner, row.Name,
                MakePeer(owner, row, L"EDIT", ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE)) {
-    // Zero lifts the default limit of 32,767 characters to the largest there is.
-    SendMessageW(Peer().Handle, EM_SETLIMITTEXT, 0, 0);
+    Edit::RemoveTextLimit(Peer().Handle);
 }
 
 std::string TEdit::Text() const {
@@ -144,9 +142,7 @@ std::string TButton::Caption() const {
 // The notification a press sends, as the dialog manager sends it for Enter:
 // BM_CLICK would move the focus to the button, out of the box being typed in.
 void TButton::Click() {
-    const HWND button = Peer().Handle;
-    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(button));
+    Button::NotifyClicked(Peer().Handle);
 }
 
 TComboBox::TComboBox(TForm& owner, const TLayoutRow& row)
@@ -154,14 +150,14 @@ TComboBox::TComboBox(TForm& owner, const TLayoutRow& row)
 
 void TComboBox::SetItems(const std::vector<std::string>& items) {
     const HWND handle = Peer().Handle;
-    SendMessageW(handle, CB_RESETCONTENT, 0, 0);
+    ComboBox::ResetContent(handle);
     for (const std::string& item : items) {
-        SendMessageW(handle, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ToWide(item).c_str()));
+        ComboBox::AddString(handle, ToWide(item));
     }
-    SendMessageW(handle, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    ComboBox::SetCurrentSelection(handle, -1);
     // The window's height is that of the open list: room for every row.
     const RECT closed = RectInParent(handle);
-    const auto rowHeight = static_cast<int>(SendMessageW(handle, CB_GETITEMHEIGHT, 0, 0));
+    const int rowHeight = ComboBox::ItemHeight(handle);
     const int listHeight =
         rowHeight * static_cast<int>(items.size()) + 2 * GetSystemMetrics(SM_CYEDGE);
     Resize(handle, closed.right - closed.left, closed.bottom - closed.top + listHeight);
@@ -169,20 +165,15 @@ void TComboBox::SetItems(const std::vector<std::string>& items) {
 
 std::vector<std::string> TComboBox::Items() const {
     const HWND handle = Peer().Handle;
-    const auto count = static_cast<int>(SendMessageW(handle, CB_GETCOUNT, 0, 0));
     std::vector<std::string> items;
-    for (int i = 0; i < count; ++i) {
-        const auto length = static_cast<size_t>(SendMessageW(handle, CB_GETLBTEXTLEN, i, 0));
-        std::wstring text(length + 1, L'\0');
-        SendMessageW(handle, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-        text.resize(length);
-        items.push_back(FromWide(text));
+    for (int row = 0; row < ComboBox::Count(handle); ++row) {
+        items.push_back(FromWide(ComboBox::Text(handle, row)));
     }
     return items;
 }
 
 int TComboBox::ItemIndex() const {
-    return static_cast<int>(SendMessageW(Peer().Handle, CB_GETCURSEL, 0, 0));
+    return ComboBox::CurrentSelection(Peer().Handle);
 }
 
 } // namespace widgets

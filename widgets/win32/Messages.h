@@ -1,0 +1,83 @@
+#pragma once
+
+// Each window message the back end sends, wrapped once with its casts, so
+// that a call site says what it does: ComboBox::AddString(list, text).
+
+#include <string>
+#include <windows.h>
+
+namespace widgets {
+
+namespace Window {
+
+inline HFONT Font(HWND window) {
+    return reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+}
+
+inline void SetFont(HWND window, HFONT font) {
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE); // and redraw
+}
+
+} // namespace Window
+
+namespace Edit {
+
+// Zero lifts the default limit of 32,767 characters to the largest there is.
+inline void RemoveTextLimit(HWND edit) {
+    SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+}
+
+} // namespace Edit
+
+namespace Button {
+
+// The notification a press sends to the button's parent.
+inline void NotifyClicked(HWND button) {
+    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
+
+} // namespace Button
+
+namespace ComboBox {
+
+inline void ResetContent(HWND list) {
+    SendMessageW(list, CB_RESETCONTENT, 0, 0);
+}
+
+inline void AddString(HWND list, const std::wstring& text) {
+    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+inline int Count(HWND list) {
+    return static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
+}
+
+inline std::wstring Text(HWND list, int row) {
+    const auto length = static_cast<size_t>(SendMessageW(list, CB_GETLBTEXTLEN, row, 0));
+    std::wstring text(length + 1, L'\0');
+    SendMessageW(list, CB_GETLBTEXT, row, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(length);
+    return text;
+}
+
+inline int CurrentSelection(HWND list) {
+    return static_cast<int>(SendMessageW(list, CB_GETCURSEL, 0, 0));
+}
+
+// -1 selects no row.
+inline void SetCurrentSelection(HWND list, int row) {
+    SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+}
+
+inline int ItemHeight(HWND list) {
+    return static_cast<int>(SendMessageW(list, CB_GETITEMHEIGHT, 0, 0));
+}
+
+inline bool IsDroppedDown(HWND list) {
+    return SendMessageW(list, CB_GETDROPPEDSTATE, 0, 0) != FALSE;
+}
+
+} // namespace ComboBox
+
+} // namespace widgets
