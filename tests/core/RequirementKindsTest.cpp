@@ -2,6 +2,7 @@
 #include "tests/NamedRow.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -46,8 +47,11 @@ TEST(RequirementKinds, OnlyTheClassRowsOfCode45CarryPresets) {
     }
 }
 
+// Every row of the list, written out here rather than read from the table,
+// so that a changed code, caption or list text fails.
 struct Selection : tests::TNamedRow {
     int32_t index;
+    const char* listText;
     const char* lowCaption;
     const char* highCaption;
     const char* needText;
@@ -55,16 +59,40 @@ struct Selection : tests::TNamedRow {
 };
 
 const Selection Selections[] = {
-    {"class_and_level", 0, "职业(0=战 1=法 2=道)", "佩戴需要等级", "10", "typed"},
-    {"class_and_taoist_power", 3, "职业(0=战 1=法 2=道)", "佩戴需要道术", "13", "typed"},
-    {"reincarnation_and_level", 4, "佩戴需要转生等级", "佩戴需要人物等级", "40", "typed"},
-    {"reincarnation_and_reputation", 8, "佩戴需要转生等级", "佩戴需要声望", "44", "typed"},
-    {"membership", 9, "佩戴需要会员类型", "佩戴需要会员等级", "81", "typed"},
-    {"at_least_membership", 10, "佩戴需要>=会员类型", "佩戴需要>=会员等级", "81", "typed"},
-    {"warrior_preset", 11, "佩戴需要转生等级", "佩戴需要战士职业", "45", "0"},
-    {"mage_preset", 12, "佩戴需要转生等级", "佩戴需要法师职业", "45", "1"},
-    {"taoist_preset", 13, "佩戴需要转生等级", "佩戴需要道士职业", "45", "2"},
+    {"class_and_level", 0, "需要职业与等级", "职业(0=战 1=法 2=道)", "佩戴需要等级", "10", "typed"},
+    {"class_and_attack", 1, "需要职业与攻击", "职业(0=战 1=法 2=道)", "佩戴需要攻击", "11",
+     "typed"},
+    {"class_and_magic", 2, "需要职业与魔法", "职业(0=战 1=法 2=道)", "佩戴需要魔法", "12", "typed"},
+    {"class_and_taoist_power", 3, "需要职业与道术", "职业(0=战 1=法 2=道)", "佩戴需要道术", "13",
+     "typed"},
+    {"reincarnation_and_level", 4, "需要转生等级与人物等级", "佩戴需要转生等级", "佩戴需要人物等级",
+     "40", "typed"},
+    {"reincarnation_and_attack", 5, "需要转生等级与攻击", "佩戴需要转生等级", "佩戴需要攻击", "41",
+     "typed"},
+    {"reincarnation_and_magic", 6, "需要转生等级与魔法", "佩戴需要转生等级", "佩戴需要魔法", "42",
+     "typed"},
+    {"reincarnation_and_taoist_power", 7, "需要转生等级与道术", "佩戴需要转生等级", "佩戴需要道术",
+     "43", "typed"},
+    {"reincarnation_and_reputation", 8, "需要转生等级与声望", "佩戴需要转生等级", "佩戴需要声望",
+     "44", "typed"},
+    {"membership", 9, "需要会员类型与会员等级", "佩戴需要会员类型", "佩戴需要会员等级", "81",
+     "typed"},
+    {"at_least_membership", 10, "需要大于等于会员类型与会员等级", "佩戴需要>=会员类型",
+     "佩戴需要>=会员等级", "81", "typed"},
+    {"warrior_preset", 11, "需要转生等级与战士职业", "佩戴需要转生等级", "佩戴需要战士职业", "45",
+     "0"},
+    {"mage_preset", 12, "需要转生等级与法师职业", "佩戴需要转生等级", "佩戴需要法师职业", "45",
+     "1"},
+    {"taoist_preset", 13, "需要转生等级与道士职业", "佩戴需要转生等级", "佩戴需要道士职业", "45",
+     "2"},
 };
+
+TEST(RequirementKinds, TheTestTableNamesEveryRow) {
+    ASSERT_EQ(std::size(Selections), RequirementKinds.size());
+    for (size_t i = 0; i < std::size(Selections); ++i) {
+        EXPECT_EQ(Selections[i].index, static_cast<int32_t>(i));
+    }
+}
 
 class SelectKindApplies : public testing::TestWithParam<Selection> {};
 
@@ -78,6 +106,7 @@ TEST_P(SelectKindApplies, RowsCaptionsCodeAndPreset) {
 
     core::SelectKind(state, row.index);
 
+    EXPECT_EQ(RequirementKinds[static_cast<size_t>(row.index)].ListText, row.listText);
     EXPECT_EQ(state.KindIndex, row.index);
     EXPECT_EQ(state.LowCaption, row.lowCaption);
     EXPECT_EQ(state.HighCaption, row.highCaption);
