@@ -90,6 +90,9 @@ public:
     virtual std::string AccessibleName(widgets::TControl& control) = 0;
     // Whether the platform names a drop-down list after its label at all.
     virtual bool NamesListsAfterLabels() = 0;
+    // The Windows build running in Wine, whose fonts and controls differ
+    // from Windows' in ways some tests must know.
+    virtual bool UnderWine() = 0;
 
 protected:
     // A fresh form in the process's one application object, initialised as

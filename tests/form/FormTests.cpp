@@ -27,6 +27,37 @@ int SongWidth(std::string_view text) {
 
 const widgets::TFont ControlFont{"宋体", 12};
 
+// Where Wine draws "宋体" in AR PL UMing CN (the test prefixes substitute it)
+// it hints some ASCII letters to other advances and makes the cell 13 pixels
+// high; Chinese keeps 12 pixels a character. Measured under Wine 8 at 96 ppi
+// for every caption that differs from the Song layout.
+struct TMeasuredWidth {
+    std::string_view caption;
+    int width;
+};
+
+constexpr TMeasuredWidth WineUmingWidths[] = {
+    {"LabelLo", 41},
+    {"Need:", 31},
+    {"NeedLevel:", 61},
+    {"佩戴需要>=会员类型", 109},
+    {"佩戴需要>=会员等级", 109},
+};
+
+// How large a caption is in the control font, known without measuring it:
+// the layout's Song sizes, or Wine's substitute's where the tests run in Wine.
+tests::TExtent KnownExtent(std::string_view caption, bool underWine) {
+    if (!underWine) {
+        return {SongWidth(caption), 12};
+    }
+    for (const TMeasuredWidth& measured : WineUmingWidths) {
+        if (measured.caption == caption) {
+            return {measured.width, 13};
+        }
+    }
+    return {SongWidth(caption), 13};
+}
+
 } // namespace
 
 namespace widgets {
@@ -45,18 +76,18 @@ protected:
     std::unique_ptr<tests::TFormDriver> driver = tests::StartForm();
     ui::TForm1& form = driver->Form();
 
-    // Where a control of the layout must be. Labels fit their caption as the
-    // toolkit measures it, and labels and the closed list take their height
-    // from the font: 12 pixels in a true Song font, 13 in AR PL UMing as Wine
-    // measures it.
+    TExtent Known(std::string_view caption) { return KnownExtent(caption, driver->UnderWine()); }
+
+    // Where a control of the layout must be. Labels fit their caption, and
+    // labels and the closed list take their height from the font.
     TBounds Expected(std::string_view name, TBounds layout) {
         const widgets::TControl& control = Control(name);
         if (auto* label = dynamic_cast<const widgets::TLabel*>(&control)) {
-            const TExtent caption = driver->TextExtent(ControlFont, label->Caption());
+            const TExtent caption = Known(label->Caption());
             return {layout.Left, layout.Top, caption.Width, caption.Height};
         }
         if (dynamic_cast<const widgets::TComboBox*>(&control)) {
-            const int extra = driver->TextExtent(ControlFont, "0").Height - 12;
+            const int extra = Known("0").Height - 12;
             return {layout.Left, layout.Top, layout.Width, layout.Height + extra};
         }
         return layout;
@@ -132,31 +163,37 @@ TEST_F(Form, LabelsFitTheirCaptionForEveryKind) {
     for (int row = 0; row < static_cast<int>(core::RequirementKinds.size()); ++row) {
         driver->PickWithKeyboard(row);
         const core::TRequirementKind& kind = core::RequirementKinds[static_cast<size_t>(row)];
-        const TExtent low = driver->TextExtent(ControlFont, kind.LowCaption);
-        const TExtent high = driver->TextExtent(ControlFont, kind.HighCaption);
+        const TExtent low = Known(kind.LowCaption);
+        const TExtent high = Known(kind.HighCaption);
         EXPECT_EQ(form.Label1.BoundsRect(), (TBounds{22, 56, low.Width, low.Height})) << row;
         EXPECT_EQ(form.Label2.BoundsRect(), (TBounds{22, 100, high.Width, high.Height})) << row;
     }
 }
 
 // The layout was measured in a Song font: ASCII 6 pixels wide, Chinese 12,
-// 12 high. The font the toolkit resolves "宋体" to must measure the same.
+// 12 high. The font the toolkit resolves "宋体" to must measure the same, or
+// as Wine's substitute is known to.
 TEST_F(Form, SongFontMeasuresAsTheLayoutExpects) {
-    if (driver->TextExtent(ControlFont, "o").Width != 6) {
-        GTEST_SKIP() << "this toolkit's Song font draws ASCII narrower (Wine hints AR PL UMing)";
+    if (!driver->UnderWine()) {
+        for (const Placement& placement : StartLayout) {
+            if (auto* label = dynamic_cast<const widgets::TLabel*>(&Control(placement.name))) {
+                EXPECT_EQ(Known(label->Caption()),
+                          (TExtent{placement.bounds.Width, placement.bounds.Height}))
+                    << placement.name;
+            }
+        }
     }
     for (const Placement& placement : StartLayout) {
         if (auto* label = dynamic_cast<const widgets::TLabel*>(&Control(placement.name))) {
-            EXPECT_EQ(driver->TextExtent(ControlFont, label->Caption()),
-                      (TExtent{placement.bounds.Width, placement.bounds.Height}))
+            EXPECT_EQ(driver->TextExtent(ControlFont, label->Caption()), Known(label->Caption()))
                 << placement.name;
         }
     }
     for (const core::TRequirementKind& kind : core::RequirementKinds) {
-        EXPECT_EQ(driver->TextExtent(ControlFont, kind.LowCaption),
-                  (TExtent{SongWidth(kind.LowCaption), 12}));
-        EXPECT_EQ(driver->TextExtent(ControlFont, kind.HighCaption),
-                  (TExtent{SongWidth(kind.HighCaption), 12}));
+        EXPECT_EQ(driver->TextExtent(ControlFont, kind.LowCaption), Known(kind.LowCaption))
+            << kind.LowCaption;
+        EXPECT_EQ(driver->TextExtent(ControlFont, kind.HighCaption), Known(kind.HighCaption))
+            << kind.HighCaption;
     }
 }
 
@@ -469,10 +506,25 @@ TEST_F(Form, ResizingMovesNoControl) {
     }
 }
 
-// 40,000 characters: beyond a Win32 edit box's default limit of 32,767.
-TEST_F(Form, LongPastedTextStaysWholeAndItsErrorBoxStaysShort) {
+struct LongPasteCase : tests::TNamedRow {
+    size_t length;
+};
+
+// A mistaken paste stays whole, and its error box names only its start, so
+// that laying the box out takes no time (Qt's takes seconds for a mebibyte).
+const LongPasteCase LongPastes[] = {
+    {"beyond_the_win32_default_limit", 40'000}, // a Win32 edit box holds 32,767 unless told
+    {"a_mebibyte", 1 << 20},
+};
+
+class LongPaste : public Form, public testing::WithParamInterface<LongPasteCase> {};
+
+TEST_P(LongPaste, StaysWholeAndItsErrorBoxStaysShort) {
+    if (GetParam().length > 100'000 && driver->UnderWine()) {
+        GTEST_SKIP() << "Wine's edit box slows down with the square of its length";
+    }
     driver->PickWithMouse(0);
-    const std::string digits(40'000, '7');
+    const std::string digits(GetParam().length, '7');
     const std::string shown = "'" + digits.substr(0, 200) + "…' is not a valid integer value.";
     for (widgets::TEdit* edit : {&form.Edit1, &form.Edit2, &form.Edit4}) {
         driver->Paste(*edit, digits);
@@ -484,6 +536,9 @@ TEST_F(Form, LongPastedTextStaysWholeAndItsErrorBoxStaysShort) {
         driver->Type(*edit, "1");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, LongPaste, testing::ValuesIn(LongPastes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct HostileTextCase : tests::TNamedRow {
     std::string text;  // pasted into Edit4

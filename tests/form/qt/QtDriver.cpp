@@ -170,6 +170,7 @@ public:
     }
 
     bool NamesListsAfterLabels() override { return true; }
+    bool UnderWine() override { return false; }
 
     TExtent TextExtent(const widgets::TFont& font, std::string_view text) override {
         QFont qfont(widgets::ToQt(font.Name));

@@ -17,26 +17,6 @@ TEST(QtForm, SongFontResolvesToAnInstalledSongStyleFont) {
     }
 }
 
-// Qt's message box takes seconds to lay out a mebibyte: the box must name
-// only the start of the text, or a mistaken paste freezes the program.
-TEST(QtForm, AMebibytePasteStaysWholeAndItsErrorBoxIsPrompt) {
-    const auto driver = tests::StartForm();
-    ui::TForm1& form = driver->Form();
-    driver->PickWithMouse(0);
-    const std::string text(1 << 20, '5');
-    const std::string shown = "'" + text.substr(0, 200) + "…' is not a valid integer value.";
-    for (widgets::TEdit* edit : {&form.Edit1, &form.Edit2, &form.Edit4}) {
-        driver->Paste(*edit, text);
-        EXPECT_EQ(edit->Text(), text) << edit->Name();
-        driver->Click(edit == &form.Edit4 ? form.Button2 : form.Button1);
-        const std::optional<tests::TErrorBox> box = driver->TakeErrorBox();
-        ASSERT_TRUE(box.has_value()) << edit->Name();
-        EXPECT_EQ(box->Text, shown);
-        EXPECT_EQ(edit->Text(), text) << edit->Name();
-        driver->Type(*edit, "1");
-    }
-}
-
 // Counts the paint events a widget receives.
 class TPaintCounter : public QObject {
 public:

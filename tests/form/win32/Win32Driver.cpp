@@ -197,8 +197,10 @@ public:
     }
 
     // Windows' combo box proxy does; Wine's oleacc names no combo box.
-    bool NamesListsAfterLabels() override {
-        return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
+    bool NamesListsAfterLabels() override { return !UnderWine(); }
+
+    bool UnderWine() override {
+        return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
     }
 
     TExtent TextExtent(const widgets::TFont& font, std::string_view text) override {
