@@ -11,74 +11,34 @@ namespace ui {
 
 namespace {
 
-using widgets::TControlKind;
-using widgets::TLayoutRow;
-
-// One control of the stored layout and the handler of its event, if any: a
-// button's click or the list's change.
-struct TFormRow {
-    TLayoutRow Control;
-    void (TForm1::*Event)() = nullptr;
+// Each control of the layout that has an event, and its handler: a button's
+// click or the list's change.
+struct TEventRow {
+    std::string_view Control;
+    void (TForm1::*Handler)();
 };
 
-// The stored layout, in creation order: the order in which default buttons
-// are offered Enter, so Button1 takes it before Button2.
-constexpr std::array<TFormRow, 12> Layout{{
-    {{TControlKind::Label, "Label1", {22, 56, 42, 12}, "LabelLo", -1, false, "Edit1"}},
-    {{TControlKind::Label, "Label2", {22, 100, 36, 12}, "Label2", -1, false, "Edit2"}},
-    {{TControlKind::Label, "Label3", {246, 56, 30, 12}, "Need:", -1, false, "Edit3"}},
-    {{TControlKind::Label, "Label4", {22, 12, 78, 12}, "选择穿戴条件:", -1, false, "ComboBox1"}},
-    {{TControlKind::Label, "Label5", {246, 100, 60, 12}, "NeedLevel:", -1, false, "Edit4"}},
-    {{TControlKind::Button, "Button1", {146, 156, 115, 25}, "计算===>", 0, true},
-     &TForm1::Button1Click},
-    {{TControlKind::Edit, "Edit1", {146, 53, 79, 20}, "0", 1}},
-    {{TControlKind::Edit, "Edit2", {146, 97, 79, 20}, "0", 2}},
-    {{TControlKind::Button, "Button2", {280, 156, 115, 25}, "<===反算", 3, true},
-     &TForm1::Button2Click},
-    {{TControlKind::Edit, "Edit3", {322, 53, 73, 20}, "0", 4}},
-    {{TControlKind::ComboBox, "ComboBox1", {106, 8, 289, 20}, "", 5}, &TForm1::ComboBox1Change},
-    {{TControlKind::Edit, "Edit4", {322, 97, 73, 20}, "0", 6}},
-}};
+constexpr TEventRow Events[] = {
+    {"Button1", &TForm1::Button1Click},
+    {"Button2", &TForm1::Button2Click},
+    {"ComboBox1", &TForm1::ComboBox1Change},
+};
 
-// The layout as the window layer takes it.
-constexpr std::array<TLayoutRow, Layout.size()> LayoutRows = [] {
-    std::array<TLayoutRow, Layout.size()> rows{};
-    for (size_t i = 0; i < Layout.size(); ++i) {
-        rows[i] = Layout[i].Control;
-    }
-    return rows;
-}();
-
-constexpr int ClientWidth = 430;
-constexpr int ClientHeight = 219;
-constexpr int Left = 570;
-constexpr int Top = 186;
-// The layout is measured in the Song-style font that Windows calls "宋体".
-// Where it is not installed, AR PL UMing CN has the same metrics at 12 pixels.
-constexpr std::string_view LayoutFontFamily = "宋体";
-const std::vector<std::string> LayoutFontSubstitutes{"SimSun", "AR PL UMing CN"};
-const widgets::TFont FormFont{std::string(LayoutFontFamily), 13};
-const widgets::TFont ControlFont{std::string(LayoutFontFamily), 12};
+const std::vector<std::string> FontSubstitutes(LayoutFontSubstitutes.begin(),
+                                               LayoutFontSubstitutes.end());
+const widgets::TFont FormFont{std::string(LayoutFontFamily), FormFontPixels};
+const widgets::TFont ControlFont{std::string(LayoutFontFamily), ControlFontPixels};
 
 // Gives each control of the layout that has a handler its event.
 void ConnectEvents(TForm1& form) {
-    for (const TFormRow& row : Layout) {
-        if (!row.Event) {
-            continue;
-        }
-        widgets::TNotifyEvent handler = [&form, event = row.Event] {
+    for (const TEventRow& row : Events) {
+        widgets::TNotifyEvent handler = [&form, event = row.Handler] {
             (form.*event)();
         };
-        switch (row.Control.Kind) {
-        case TControlKind::Button:
-            form.Find<widgets::TButton>(row.Control.Name).OnClick = std::move(handler);
-            break;
-        case TControlKind::ComboBox:
-            form.Find<widgets::TComboBox>(row.Control.Name).OnChange = std::move(handler);
-            break;
-        case TControlKind::Label:
-        case TControlKind::Edit:
-            throw std::logic_error("a label or an edit box has no event");
+        if (auto* button = dynamic_cast<widgets::TButton*>(form.FindControl(row.Control))) {
+            button->OnClick = std::move(handler);
+        } else {
+            form.Find<widgets::TComboBox>(row.Control).OnChange = std::move(handler);
         }
     }
 }
@@ -92,7 +52,7 @@ constexpr std::string_view PopDirectionalIsolate = "\u2069";
 
 void InitializeApplication(widgets::TApplication& application) {
     application.Initialize();
-    application.SubstituteFont(LayoutFontFamily, LayoutFontSubstitutes);
+    application.SubstituteFont(LayoutFontFamily, FontSubstitutes);
     application.ExceptionMessage = ErrorBoxMessage;
 }
 
@@ -107,7 +67,7 @@ std::string ErrorBoxMessage(const std::exception& error) {
 }
 
 TForm1::TForm1(widgets::TApplication& application)
-    : widgets::TForm(application, LayoutRows, ControlFont), Label1(Find<widgets::TLabel>("Label1")),
+    : widgets::TForm(application, Layout, ControlFont), Label1(Find<widgets::TLabel>("Label1")),
       Label2(Find<widgets::TLabel>("Label2")), Label3(Find<widgets::TLabel>("Label3")),
       Label4(Find<widgets::TLabel>("Label4")), Label5(Find<widgets::TLabel>("Label5")),
       Button1(Find<widgets::TButton>("Button1")), Edit1(Find<widgets::TEdit>("Edit1")),

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "core/Calculator.h"
+#include "ui/Layout.h"
 #include "widgets/Application.h"
 
 #include <functional>
 
 namespace ui {
-
-// The program's name: the window's caption, and its name for the toolkit.
-inline constexpr std::string_view ProgramName = "Tessolva";
 
 // Initialises the application object for the calculator: its title, and an
 // error box that stays prompt however long the text that failed.
