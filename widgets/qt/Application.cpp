@@ -67,8 +67,13 @@ void TApplication::SubstituteFont(std::string_view family,
     QFont::insertSubstitutions(ToQt(family), families);
 }
 
+// Reading an image makes Qt look through its image format plug-ins, which
+// takes longer than everything else the window needs before it shows; the
+// icon is read once the event loop runs, and a task bar takes the change.
 void TApplication::SetIcon(std::string_view resourceName) {
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/") + ToQt(resourceName)));
+    QTimer::singleShot(0, [path = QStringLiteral(":/") + ToQt(resourceName)] {
+        QApplication::setWindowIcon(QIcon(path));
+    });
 }
 
 void TApplication::SetDesktopEntry(std::string_view name) {
