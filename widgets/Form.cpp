@@ -31,31 +31,65 @@ TButton* TForm::ButtonForEnter() const {
     return DefaultButton();
 }
 
-void TForm::CreateControls(std::span<const TLayoutRow> layout, const TFont& controlFont) {
+namespace {
+
+// The order the native controls are made in: the tab stops in tab order,
+// each after the labels that name it, then the rest. Tab follows the order
+// controls were made in on both toolkits, and Windows' screen readers take a
+// box's name from the label made just before it.
+std::vector<const TLayoutRow*> CreationOrder(std::span<const TLayoutRow> layout) {
     std::vector<const TLayoutRow*> stops;
     for (const TLayoutRow& row : layout) {
-        controls_.push_back(CreateControl(row));
-        controls_.back()->SetFont(controlFont);
         if (row.TabOrder >= 0) {
             stops.push_back(&row);
         }
     }
     std::stable_sort(stops.begin(), stops.end(),
                      [](const auto* a, const auto* b) { return a->TabOrder < b->TabOrder; });
-    // The tab stops in tab order, each after the labels that name it: the
-    // order in which a screen reader finds a box's name before the box.
-    std::vector<TControl*> order;
+    std::vector<const TLayoutRow*> order;
     for (const TLayoutRow* stop : stops) {
         for (const TLayoutRow& row : layout) {
             if (row.Kind == TControlKind::Label && row.Names == stop->Name) {
-                Find<TLabel>(row.Name).SetNamedControl(*FindControl(stop->Name));
-                order.push_back(FindControl(row.Name));
+                order.push_back(&row);
             }
         }
-        order.push_back(FindControl(stop->Name));
+        order.push_back(stop);
     }
-    firstTabStop_ = stops.empty() ? nullptr : FindControl(stops.front()->Name);
-    ApplyTabOrder(order);
+    for (const TLayoutRow& row : layout) {
+        if (std::find(order.begin(), order.end(), &row) == order.end()) {
+            order.push_back(&row);
+        }
+    }
+    return order;
+}
+
+} // namespace
+
+void TForm::CreateControls(std::span<const TLayoutRow> layout, const TFont& controlFont) {
+    for (const TLayoutRow* row : CreationOrder(layout)) {
+        controls_.push_back(CreateControl(*row));
+        controls_.back()->SetFont(controlFont);
+    }
+    // The form keeps them in layout order, the order in which default
+    // buttons are offered Enter.
+    std::vector<std::unique_ptr<TControl>> made = std::move(controls_);
+    controls_.clear();
+    for (const TLayoutRow& row : layout) {
+        const auto found = std::find_if(made.begin(), made.end(), [&](const auto& control) {
+            return control && control->Name() == row.Name; // taken ones are empty
+        });
+        controls_.push_back(std::move(*found));
+    }
+    int firstTabOrder = 0;
+    for (const TLayoutRow& row : layout) {
+        if (row.Kind == TControlKind::Label && !row.Names.empty()) {
+            Find<TLabel>(row.Name).SetNamedControl(*FindControl(row.Names));
+        }
+        if (row.TabOrder >= 0 && (!firstTabStop_ || row.TabOrder < firstTabOrder)) {
+            firstTabStop_ = FindControl(row.Name);
+            firstTabOrder = row.TabOrder;
+        }
+    }
 }
 
 std::unique_ptr<TControl> TForm::CreateControl(const TLayoutRow& row) {

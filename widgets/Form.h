@@ -54,8 +54,6 @@ public:
 private:
     void CreateControls(std::span<const TLayoutRow> layout, const TFont& controlFont);
     std::unique_ptr<TControl> CreateControl(const TLayoutRow& row);
-    // Tab stops in tab order, with the labels naming each just before it.
-    void ApplyTabOrder(const std::vector<TControl*>& order);
 
     // Destroyed in reverse order: the controls first, while the window and
     // the fonts they use are alive; then the peer, which holds the window

@@ -66,20 +66,6 @@ TForm::TForm(TApplication& application, std::span<const TLayoutRow> layout,
 
 TForm::~TForm() = default;
 
-void TForm::ApplyTabOrder(const std::vector<TControl*>& order) {
-    QWidget* previous = nullptr;
-    for (TControl* control : order) {
-        QWidget* widget = control->Peer().Widget;
-        if (widget->focusPolicy() == Qt::NoFocus) {
-            continue; // a label: its buddy carries its name
-        }
-        if (previous) {
-            QWidget::setTabOrder(previous, widget);
-        }
-        previous = widget;
-    }
-}
-
 void TForm::SetCaption(std::string_view caption) {
     peer_->Window->setWindowTitle(ToQt(caption));
 }

@@ -29,8 +29,12 @@ std::unique_ptr<TControl::TPeer> MakePeer(TForm& owner, const TLayoutRow& row,
     if (!handle) {
         throw std::runtime_error("cannot create the control " + std::string(row.Name));
     }
+    // Made in the form's control font, so that a label is measured once, in
+    // the font it shows.
     auto peer = std::make_unique<TControl::TPeer>();
     peer->Handle = handle;
+    peer->Font = form.ControlFont;
+    Window::SetFont(handle, form.ControlFontHandle, false);
     return peer;
 }
 
@@ -81,8 +85,11 @@ TFont TControl::Font() const {
 }
 
 void TControl::SetFont(const TFont& font) {
+    if (font == peer_->Font) {
+        return;
+    }
     peer_->Font = font;
-    Window::SetFont(peer_->Handle, owner_.Peer().FontFor(font));
+    Window::SetFont(peer_->Handle, owner_.Peer().FontFor(font), true);
     FitToContent();
 }
 

@@ -231,22 +231,12 @@ TForm::TForm(TApplication& application, std::span<const TLayoutRow> layout,
         throw std::runtime_error("cannot create the form's window");
     }
     peer_->Handle = window;
+    peer_->ControlFont = controlFont;
+    peer_->ControlFontHandle = peer_->FontFor(controlFont);
     CreateControls(layout, controlFont);
 }
 
 TForm::~TForm() = default;
-
-void TForm::ApplyTabOrder(const std::vector<TControl*>& order) {
-    // Dialog navigation follows the z-order of the children and skips the
-    // labels, which have no WS_TABSTOP; screen readers take each box's name
-    // from the label just before it.
-    HWND previous = HWND_TOP;
-    for (TControl* control : order) {
-        SetWindowPos(control->Peer().Handle, previous, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        previous = control->Peer().Handle;
-    }
-}
 
 void TForm::SetCaption(std::string_view caption) {
     SetWindowTextW(peer_->Handle, ToWide(caption).c_str());

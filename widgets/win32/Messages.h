@@ -14,8 +14,8 @@ inline HFONT Font(HWND window) {
     return reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
 }
 
-inline void SetFont(HWND window, HFONT font) {
-    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE); // and redraw
+inline void SetFont(HWND window, HFONT font, bool redraw) {
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw ? TRUE : FALSE);
 }
 
 } // namespace Window

@@ -58,6 +58,8 @@ struct TForm::TPeer {
     HWND Handle = nullptr;
     int Dpi = 96;
     TFont Font;
+    TFont ControlFont; // the controls are made in it
+    HFONT ControlFontHandle = nullptr;
     HWND FocusBeforeDeactivation = nullptr;
     std::map<std::pair<std::string, int>, HFONT> Fonts;
     std::exception_ptr DeferredFailure;
