@@ -37,6 +37,22 @@ size_t WholeCharacters(std::string_view utf8) {
     return utf8.size();
 }
 
+// Output is UTF-8 but for a table that annotate writes again in its own
+// encoding (GBK, say): text that is not UTF-8 is shown as the console's code
+// page reads it, as its bytes would have been shown.
+std::wstring ForConsole(std::string_view text) {
+    const int length = static_cast<int>(text.size());
+    if (text.empty() ||
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0) > 0) {
+        return Widen(text);
+    }
+    const UINT page = GetConsoleOutputCP();
+    std::wstring wide(text.size(), L'\0');
+    wide.resize(static_cast<size_t>(
+        std::max(MultiByteToWideChar(page, 0, text.data(), length, wide.data(), length), 0)));
+    return wide;
+}
+
 bool IsHighSurrogate(wchar_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
@@ -83,7 +99,7 @@ TIoResult WriteConsoleStream(HANDLE console, TConsoleStream& stream, const char*
     const size_t whole = WholeCharacters(text);
     stream.UnwrittenTail = text.substr(whole);
     text.resize(whole);
-    if (!WriteToConsole(console, Widen(text))) {
+    if (!WriteToConsole(console, ForConsole(text))) {
         return {0, EIO};
     }
     return {size, 0};

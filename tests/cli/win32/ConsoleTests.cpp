@@ -175,6 +175,17 @@ TEST_P(NeedLevelConsole, WritesUtf8BytesToAFile) {
     EXPECT_EQ(console.Screen(), L"");
 }
 
+// annotate writes a GBK table again in GBK; a Chinese console reads it so.
+TEST(NeedLevelConsole, ShowsAGbkTableAnnotatedInGbk) {
+    TConsole console(936);
+    const wchar_t* const tables = _wgetenv(L"NEEDLEVEL_TABLES");
+    ASSERT_TRUE(tables);
+    ASSERT_EQ(console.Run(L"annotate \"" + std::wstring(tables) + L"\\items-gbk.tsv\""), 0);
+    const std::wstring screen = console.Screen();
+    EXPECT_NE(screen.find(L"屠龙刀"), std::wstring::npos) << screen;
+    EXPECT_NE(screen.find(L"需要职业与道术"), std::wstring::npos) << screen;
+}
+
 INSTANTIATE_TEST_SUITE_P(CodePages, NeedLevelConsole, testing::Values(936u, 65001u),
                          [](const testing::TestParamInfo<UINT>& info) {
                              return "CodePage" + std::to_string(info.param);
