@@ -36,7 +36,15 @@ TControl::TControl(TForm& owner, std::string_view name, std::unique_ptr<TPeer> p
 
 TControl::~TControl() = default;
 
+void FitPendingSize(TControl::TPeer& peer) {
+    if (peer.SizePending) {
+        peer.SizePending = false;
+        peer.Widget->adjustSize();
+    }
+}
+
 TBounds TControl::BoundsRect() const {
+    FitPendingSize(*peer_);
     const QRect r = peer_->Widget->geometry();
     return {r.x(), r.y(), r.width(), r.height()};
 }
@@ -74,8 +82,15 @@ void TLabel::SetCaption(std::string_view caption) {
     FitToContent();
 }
 
+// Measuring a caption loads the font database and lays the Chinese text out,
+// which would hold the window back before it can show. Until it shows, a
+// label keeps the size the layout gave it, measured for its first caption,
+// and it fits once the window is up, or as soon as its size is asked for.
 void TLabel::FitToContent() {
-    Native<QLabel>(*this).adjustSize();
+    Peer().SizePending = true;
+    if (Native<QLabel>(*this).window()->isVisible()) {
+        FitPendingSize(Peer());
+    }
 }
 
 // A screen reader names a widget after the label whose buddy it is.

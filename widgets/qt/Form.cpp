@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPalette>
 #include <QScreen>
+#include <QTimer>
 
 namespace widgets {
 
@@ -96,6 +97,12 @@ TFont TForm::Font() const {
 
 void TForm::Show() {
     peer_->Window->show();
+    // Once the event loop runs, which is after the window has been mapped.
+    QTimer::singleShot(0, peer_->Window.get(), [this] {
+        for (const auto& control : controls_) {
+            FitPendingSize(control->Peer());
+        }
+    });
     if (firstTabStop_) {
         firstTabStop_->SetFocus();
     }

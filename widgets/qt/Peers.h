@@ -34,8 +34,12 @@ inline TFont FromQt(const QFont& font) {
 }
 
 struct TControl::TPeer {
-    QWidget* Widget; // owned by the form's window
+    QWidget* Widget;          // owned by the form's window
+    bool SizePending = false; // a label to fit to its caption once the window shows
 };
+
+// Fits a label whose sizing waited for its window to show; see TLabel::FitToContent.
+void FitPendingSize(TControl::TPeer& peer);
 
 struct TForm::TPeer {
     std::unique_ptr<QWidget> Window;

@@ -17,6 +17,24 @@ TEST(QtForm, SongFontResolvesToAnInstalledSongStyleFont) {
     }
 }
 
+// A label is fitted to its caption once its window is up, not before it
+// shows. Read from the widget itself: asking a label for its bounds fits it
+// at once. The layout here gives the label a size its caption does not have.
+TEST(QtForm, ALabelFitsItsCaptionOnceItsWindowShows) {
+    const auto driver = tests::StartForm();
+    constexpr widgets::TLayoutRow Rows[] = {
+        {widgets::TControlKind::Label, "Label1", {10, 10, 5, 5}, "LabelLo"},
+    };
+    widgets::TForm form(driver->Application(), Rows, widgets::TFont{"宋体", 12});
+    const QWidget& label = *form.Find<widgets::TLabel>("Label1").Peer().Widget;
+    EXPECT_EQ(label.size(), QSize(5, 5)) << "measured before the window showed";
+
+    form.Show();
+    driver->HandleWaitingEvents();
+    EXPECT_EQ(label.size(), label.sizeHint());
+    EXPECT_NE(label.size(), QSize(5, 5));
+}
+
 // Counts the paint events a widget receives.
 class TPaintCounter : public QObject {
 public:
