@@ -28,6 +28,8 @@ const std::vector<std::string> FontSubstitutes(LayoutFontSubstitutes.begin(),
                                                LayoutFontSubstitutes.end());
 const widgets::TFont FormFont{std::string(LayoutFontFamily), FormFontPixels};
 const widgets::TFont ControlFont{std::string(LayoutFontFamily), ControlFontPixels};
+const widgets::TFormDesign Design{ProgramName,  Left,     Top,    ClientWidth,
+                                  ClientHeight, FormFont, Layout, ControlFont};
 
 // Gives each control of the layout that has a handler its event.
 void ConnectEvents(TForm1& form) {
@@ -67,18 +69,13 @@ std::string ErrorBoxMessage(const std::exception& error) {
 }
 
 TForm1::TForm1(widgets::TApplication& application)
-    : widgets::TForm(application, Layout, ControlFont), Label1(Find<widgets::TLabel>("Label1")),
+    : widgets::TForm(application, Design), Label1(Find<widgets::TLabel>("Label1")),
       Label2(Find<widgets::TLabel>("Label2")), Label3(Find<widgets::TLabel>("Label3")),
       Label4(Find<widgets::TLabel>("Label4")), Label5(Find<widgets::TLabel>("Label5")),
       Button1(Find<widgets::TButton>("Button1")), Edit1(Find<widgets::TEdit>("Edit1")),
       Edit2(Find<widgets::TEdit>("Edit2")), Button2(Find<widgets::TButton>("Button2")),
       Edit3(Find<widgets::TEdit>("Edit3")), ComboBox1(Find<widgets::TComboBox>("ComboBox1")),
       Edit4(Find<widgets::TEdit>("Edit4")) {
-    SetCaption(ProgramName);
-    SetFont(FormFont);
-    SetPosition(Left, Top);
-    SetClientSize(ClientWidth, ClientHeight);
-
     std::vector<std::string> rows;
     for (const core::TRequirementKind& kind : core::RequirementKinds) {
         rows.emplace_back(kind.ListText);

@@ -12,6 +12,21 @@ namespace widgets {
 
 class TApplication;
 
+// What a form is made with, so that its window is made whole rather than
+// made and then changed: its caption, its outer frame's position on the
+// screen, its client size and font, and the controls of its stored layout in
+// their font (the form's own font is not passed on to them).
+struct TFormDesign {
+    std::string_view Caption;
+    int Left = 0;
+    int Top = 0;
+    int ClientWidth = 0;
+    int ClientHeight = 0;
+    TFont Font;
+    std::span<const TLayoutRow> Controls;
+    TFont ControlFont;
+};
+
 // A top-level window holding the controls of its stored layout. Controls are
 // created in layout order, which is also the order default buttons are
 // offered the Enter key, each in the given control font; the form's own font
@@ -20,7 +35,7 @@ class TForm {
 public:
     struct TPeer;
 
-    TForm(TApplication& application, std::span<const TLayoutRow> layout, const TFont& controlFont);
+    TForm(TApplication& application, const TFormDesign& design);
     virtual ~TForm();
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;

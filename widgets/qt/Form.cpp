@@ -49,8 +49,7 @@ private:
 
 } // namespace
 
-TForm::TForm(TApplication& application, std::span<const TLayoutRow> layout,
-             const TFont& controlFont)
+TForm::TForm(TApplication& application, const TFormDesign& design)
     : application_(application), peer_(std::make_unique<TPeer>()) {
     peer_->Window = std::make_unique<TFormWindow>(*this);
     QWidget& window = *peer_->Window;
@@ -61,8 +60,12 @@ TForm::TForm(TApplication& application, std::span<const TLayoutRow> layout,
     // The children inherit this font as they are made, so each measures its
     // text once, in the font it shows it in; the fallback fonts the default
     // font would need for Chinese are never loaded.
-    window.setFont(ToQt(controlFont));
-    CreateControls(layout, controlFont);
+    window.setFont(ToQt(design.ControlFont));
+    CreateControls(design.Controls, design.ControlFont);
+    SetCaption(design.Caption);
+    SetFont(design.Font);
+    SetPosition(design.Left, design.Top);
+    SetClientSize(design.ClientWidth, design.ClientHeight);
 }
 
 TForm::~TForm() = default;

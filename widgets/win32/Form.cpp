@@ -56,6 +56,13 @@ void RegisterFormClass(const TApplication::TPeer& application) {
     }
 }
 
+// The outer frame around a client area of the given size in layout pixels.
+SIZE FrameSize(const TForm::TPeer& form, int clientWidth, int clientHeight) {
+    RECT frame{0, 0, form.Scale(clientWidth), form.Scale(clientHeight)};
+    AdjustWindowRectEx(&frame, FormStyle, FALSE, 0);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
 int ScreenDpi() {
     const HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
@@ -218,22 +225,23 @@ void TForm::TPeer::CommitList(TComboBox& list) {
     }
 }
 
-TForm::TForm(TApplication& application, std::span<const TLayoutRow> layout,
-             const TFont& controlFont)
+TForm::TForm(TApplication& application, const TFormDesign& design)
     : application_(application), peer_(std::make_unique<TPeer>(*this)) {
     const std::wstring& className = application.Peer().FormClassName;
     RegisterFormClass(application.Peer());
     peer_->Dpi = ScreenDpi();
-    const HWND window = CreateWindowExW(0, className.c_str(), L"", FormStyle, CW_USEDEFAULT,
-                                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
-                                        nullptr, GetModuleHandleW(nullptr), peer_.get());
+    const SIZE frame = FrameSize(*peer_, design.ClientWidth, design.ClientHeight);
+    const HWND window = CreateWindowExW(0, className.c_str(), ToWide(design.Caption).c_str(),
+                                        FormStyle, design.Left, design.Top, frame.cx, frame.cy,
+                                        nullptr, nullptr, GetModuleHandleW(nullptr), peer_.get());
     if (!window) {
         throw std::runtime_error("cannot create the form's window");
     }
     peer_->Handle = window;
-    peer_->ControlFont = controlFont;
-    peer_->ControlFontHandle = peer_->FontFor(controlFont);
-    CreateControls(layout, controlFont);
+    SetFont(design.Font);
+    peer_->ControlFont = design.ControlFont;
+    peer_->ControlFontHandle = peer_->FontFor(design.ControlFont);
+    CreateControls(design.Controls, design.ControlFont);
 }
 
 TForm::~TForm() = default;
@@ -247,9 +255,8 @@ std::string TForm::Caption() const {
 }
 
 void TForm::SetClientSize(int width, int height) {
-    RECT frame{0, 0, peer_->Scale(width), peer_->Scale(height)};
-    AdjustWindowRectEx(&frame, FormStyle, FALSE, 0);
-    SetWindowPos(peer_->Handle, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+    const SIZE frame = FrameSize(*peer_, width, height);
+    SetWindowPos(peer_->Handle, nullptr, 0, 0, frame.cx, frame.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -25,7 +25,8 @@ TEST(QtForm, ALabelFitsItsCaptionOnceItsWindowShows) {
     constexpr widgets::TLayoutRow Rows[] = {
         {widgets::TControlKind::Label, "Label1", {10, 10, 5, 5}, "LabelLo"},
     };
-    widgets::TForm form(driver->Application(), Rows, widgets::TFont{"宋体", 12});
+    const widgets::TFont font{"宋体", 12};
+    widgets::TForm form(driver->Application(), {"Label", 0, 0, 100, 40, font, Rows, font});
     const QWidget& label = *form.Find<widgets::TLabel>("Label1").Peer().Widget;
     EXPECT_EQ(label.size(), QSize(5, 5)) << "measured before the window showed";
 
