@@ -24,8 +24,6 @@ constexpr TEventRow Events[] = {
     {"ComboBox1", &TForm1::ComboBox1Change},
 };
 
-const std::vector<std::string> FontSubstitutes(LayoutFontSubstitutes.begin(),
-                                               LayoutFontSubstitutes.end());
 const widgets::TFont FormFont{std::string(LayoutFontFamily), FormFontPixels};
 const widgets::TFont ControlFont{std::string(LayoutFontFamily), ControlFontPixels};
 const widgets::TFormDesign Design{ProgramName,  Left,     Top,    ClientWidth,
@@ -54,7 +52,7 @@ constexpr std::string_view PopDirectionalIsolate = "\u2069";
 
 void InitializeApplication(widgets::TApplication& application) {
     application.Initialize();
-    application.SubstituteFont(LayoutFontFamily, FontSubstitutes);
+    application.SubstituteFont(LayoutFontFamily, LayoutFontSubstitutes);
     application.ExceptionMessage = ErrorBoxMessage;
 }
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,7 @@ public:
     // Where the font family is not installed, text in it is drawn in the
     // first of these that is. Windows keeps its substitutes in the registry
     // (FontSubstitutes) and takes none from a program.
-    void SubstituteFont(std::string_view family, const std::vector<std::string>& substitutes);
+    void SubstituteFont(std::string_view family, std::span<const std::string_view> substitutes);
 
     // The icon of every window, by the name the program's resources give it
     // (an icon resource of the exe; a file ":/NAME" among Qt's resources).

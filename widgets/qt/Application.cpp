@@ -59,9 +59,9 @@ void TApplication::Initialize() {
 // still wins where it is installed; asking the font database first would make
 // it load every family.
 void TApplication::SubstituteFont(std::string_view family,
-                                  const std::vector<std::string>& substitutes) {
+                                  std::span<const std::string_view> substitutes) {
     QStringList families;
-    for (const std::string& substitute : substitutes) {
+    for (const std::string_view substitute : substitutes) {
         families.append(ToQt(substitute));
     }
     QFont::insertSubstitutions(ToQt(family), families);

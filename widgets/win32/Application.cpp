@@ -95,7 +95,7 @@ void TApplication::Initialize() {
     title_ = TitleFromExecutablePath(ExecutablePath());
 }
 
-void TApplication::SubstituteFont(std::string_view, const std::vector<std::string>&) {}
+void TApplication::SubstituteFont(std::string_view, std::span<const std::string_view>) {}
 
 void TApplication::SetIcon(std::string_view resourceName) {
     peer_->IconName = ToWide(resourceName);

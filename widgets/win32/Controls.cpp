@@ -16,7 +16,7 @@ constexpr int FirstControlId = 100;
 std::unique_ptr<TControl::TPeer> MakePeer(TForm& owner, const TLayoutRow& row,
                                           const wchar_t* windowClass, DWORD style,
                                           DWORD extendedStyle = 0) {
-    const TForm::TPeer& form = owner.Peer();
+    TForm::TPeer& form = owner.Peer();
     if (row.TabOrder >= 0) {
         style |= WS_TABSTOP;
     }
@@ -34,7 +34,7 @@ std::unique_ptr<TControl::TPeer> MakePeer(TForm& owner, const TLayoutRow& row,
     auto peer = std::make_unique<TControl::TPeer>();
     peer->Handle = handle;
     peer->Font = form.ControlFont;
-    Window::SetFont(handle, form.ControlFontHandle, false);
+    Window::SetFont(handle, form.FontFor(form.ControlFont), false);
     return peer;
 }
 

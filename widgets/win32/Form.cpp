@@ -240,7 +240,6 @@ TForm::TForm(TApplication& application, const TFormDesign& design)
     peer_->Handle = window;
     SetFont(design.Font);
     peer_->ControlFont = design.ControlFont;
-    peer_->ControlFontHandle = peer_->FontFor(design.ControlFont);
     CreateControls(design.Controls, design.ControlFont);
 }
 

@@ -59,7 +59,6 @@ struct TForm::TPeer {
     int Dpi = 96;
     TFont Font;
     TFont ControlFont; // the controls are made in it
-    HFONT ControlFontHandle = nullptr;
     HWND FocusBeforeDeactivation = nullptr;
     std::map<std::pair<std::string, int>, HFONT> Fonts;
     std::exception_ptr DeferredFailure;
