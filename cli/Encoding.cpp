@@ -1,6 +1,11 @@
 #include "cli/Encoding.h"
 
+#include "cli/Text.h"
 #include "core/VisibleText.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace cli {
 
@@ -26,17 +31,102 @@ std::optional<char16_t> LoneSurrogate(std::string_view text) {
     return static_cast<char16_t>(0xD000 | (second & 0x3F) << 6 | (third & 0x3F));
 }
 
+// Where the next lone 0x80 byte stands, one that starts no double-byte
+// character; npos when none does.
+size_t FindLoneEuro(std::string_view text, size_t from) {
+    size_t at = from;
+    while (at < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte == 0x80) {
+            return at;
+        }
+        // A lead byte takes the next one with it (four-byte characters are
+        // two such pairs), so a 0x80 trail byte is never taken for a euro.
+        at += byte >= 0x81 && byte <= 0xFE ? 2 : 1;
+    }
+    return std::string_view::npos;
+}
+
 } // namespace
 
-std::optional<std::string> Utf8ToUtf16(std::string_view text, bool littleEndian) {
-    std::string out;
-    out.reserve(text.size() * 2);
+std::optional<TEncodingChoice> EncodingNamed(std::string_view name) {
+    for (const TEncodingName& encoding : EncodingNames) {
+        for (const std::string_view known : encoding.Names) {
+            if (!known.empty() && SameIgnoringCase(name, known)) {
+                return encoding.Choice;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view MarkOf(TTextEncoding encoding) {
+    switch (encoding) {
+    case TTextEncoding::Utf8:
+        return "\xEF\xBB\xBF";
+    case TTextEncoding::Utf16LittleEndian:
+        return "\xFF\xFE";
+    case TTextEncoding::Utf16BigEndian:
+        return "\xFE\xFF";
+    case TTextEncoding::Gb18030:
+        break;
+    }
+    return "";
+}
+
+std::string_view EncodingName(TTextEncoding encoding) {
+    switch (encoding) {
+    case TTextEncoding::Utf8:
+        return "UTF-8";
+    case TTextEncoding::Gb18030:
+        return ChineseEncodingName();
+    case TTextEncoding::Utf16LittleEndian:
+    case TTextEncoding::Utf16BigEndian:
+        break;
+    }
+    return "UTF-16";
+}
+
+std::optional<std::string> Gb18030ToUtf8(std::string_view text) {
+    if (std::memchr(text.data(), 0x80, text.size()) == nullptr) {
+        return ChineseToUtf8(text);
+    }
+    std::string converted;
+    size_t from = 0;
+    while (from <= text.size()) {
+        const size_t euro = FindLoneEuro(text, from);
+        const size_t end = std::min(euro, text.size());
+        const std::optional<std::string> piece = ChineseToUtf8(text.substr(from, end - from));
+        if (!piece) {
+            return std::nullopt;
+        }
+        converted += *piece;
+        if (euro == std::string_view::npos) {
+            break;
+        }
+        converted += "\u20AC";
+        from = euro + 1;
+    }
+    return converted;
+}
+
+std::optional<std::string> Utf8ToGb18030(std::string_view text) {
+    return Utf8ToChinese(text);
+}
+
+bool AppendUtf16(std::string& out, std::string_view text, bool littleEndian) {
+    out.reserve(out.size() + text.size() * 2);
     for (size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            AppendUnit(out, static_cast<char16_t>(text[at]), littleEndian);
+            ++at;
+            continue;
+        }
         const core::TUtf8Sequence sequence = core::DecodeUtf8(text.substr(at));
         if (sequence.Length == 0) {
             const std::optional<char16_t> surrogate = LoneSurrogate(text.substr(at));
             if (!surrogate) {
-                return std::nullopt;
+                return false;
             }
             AppendUnit(out, *surrogate, littleEndian);
             at += 3;
@@ -51,13 +141,22 @@ std::optional<std::string> Utf8ToUtf16(std::string_view text, bool littleEndian)
         }
         at += sequence.Length;
     }
-    return out;
+    return true;
 }
 
 bool IsValidUtf8(std::string_view text) {
-    for (size_t at = 0; at < text.size();) {
-        if (static_cast<unsigned char>(text[at]) < 0x80) {
-            ++at; // ASCII, most of any table
+    const char* data = text.data();
+    const size_t size = text.size();
+    for (size_t at = 0; at < size;) {
+        // Eight ASCII bytes at a time: most of any table.
+        uint64_t block = 0;
+        if (at + 8 <= size &&
+            (std::memcpy(&block, data + at, 8), (block & 0x8080808080808080u) == 0)) {
+            at += 8;
+            continue;
+        }
+        if (static_cast<unsigned char>(data[at]) < 0x80) {
+            ++at;
             continue;
         }
         const size_t length = core::DecodeUtf8(text.substr(at)).Length;

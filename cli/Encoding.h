@@ -1,22 +1,62 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace cli {
 
-// GB18030, the superset of GBK (code page 936) in which Chinese Windows
-// exports tables. Each conversion is exact or fails: nothing is replaced.
+// How a text's bytes are characters. Gb18030 is the superset of GBK (code
+// page 936) in which Chinese Windows exports tables.
+enum class TTextEncoding { Utf8, Gb18030, Utf16LittleEndian, Utf16BigEndian };
+
+// What --encoding can name: an encoding, or UTF-16 in the order its
+// byte-order mark gives.
+enum class TEncodingChoice { Utf8, Gb18030, Utf16, Utf16LittleEndian, Utf16BigEndian };
+
+struct TEncodingName {
+    TEncodingChoice Choice;
+    std::array<std::string_view, 3> Names; // as --encoding takes them; the first as --help shows it
+    std::string_view Description;          // for --help
+};
+
+// Every encoding a table can be in, once: --encoding reads it, --help shows it.
+inline constexpr std::array<TEncodingName, 5> EncodingNames{{
+    {TEncodingChoice::Utf8, {"utf-8", "utf8", ""}, "with or without a byte-order mark"},
+    {TEncodingChoice::Gb18030, {"gb18030", "gbk", "cp936"}, "as Chinese Windows writes tables"},
+    {TEncodingChoice::Utf16, {"utf-16", "utf16", ""}, "either byte order, after a byte-order mark"},
+    {TEncodingChoice::Utf16LittleEndian, {"utf-16le", "utf16le", ""}, "with or without a mark"},
+    {TEncodingChoice::Utf16BigEndian, {"utf-16be", "utf16be", ""}, "with or without a mark"},
+}};
+
+std::optional<TEncodingChoice> EncodingNamed(std::string_view name);
+
+// The byte-order mark of an encoding, empty for GB18030.
+std::string_view MarkOf(TTextEncoding encoding);
+
+// How messages name an encoding: "UTF-8", "GB18030", "UTF-16". Where the
+// system has no GB18030 (Wine), the Chinese encoding is what it reads
+// instead, "GBK (code page 936)".
+std::string_view EncodingName(TTextEncoding encoding);
+
+// Each conversion is exact or fails: nothing is replaced. A lone 0x80 byte
+// is the euro sign, as code page 936 reads it.
 std::optional<std::string> Gb18030ToUtf8(std::string_view text);
 std::optional<std::string> Utf8ToGb18030(std::string_view text);
 
-// UTF-8 to UTF-16 in the given byte order. A surrogate code point written as
-// three bytes, as the reader writes a lone surrogate, becomes that unit
-// again, so UTF-16 read and written back is unchanged; nothing else invalid
-// is taken.
-std::optional<std::string> Utf8ToUtf16(std::string_view text, bool littleEndian);
+// UTF-8 to UTF-16 in the given byte order, appended to out. A surrogate code
+// point written as three bytes, as the reader writes a lone surrogate,
+// becomes that unit again, so UTF-16 read and written back is unchanged;
+// nothing else invalid is taken.
+bool AppendUtf16(std::string& out, std::string_view text, bool littleEndian);
 
 bool IsValidUtf8(std::string_view text);
+
+// The system's own conversions for the Chinese encoding, each platform's
+// folder has them: GB18030, or GBK where the system has no GB18030.
+std::optional<std::string> ChineseToUtf8(std::string_view text);
+std::optional<std::string> Utf8ToChinese(std::string_view text);
+std::string_view ChineseEncodingName();
 
 } // namespace cli

@@ -4,15 +4,15 @@
 #include "cli/Kinds.h"
 #include "cli/Streams.h"
 #include "cli/Table.h"
+#include "cli/TableCommand.h"
 #include "cli/Text.h"
 #include "core/Calculator.h"
 
 #include <algorithm>
-#include <functional>
 #include <map>
+#include <new>
 #include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -24,8 +24,7 @@ constexpr std::string_view Usage = R"(usage: needlevel pack LOW HIGH
        needlevel split NEEDLEVEL
        needlevel explain NEED NEEDLEVEL
        needlevel kinds
-       needlevel annotate [OPTIONS] [FILE]
-       needlevel check [OPTIONS] [FILE]
+       needlevel TABLE-COMMAND [OPTIONS] [FILE]
        needlevel --help | --version
 
 pack, split and explain given no values read records from standard input,
@@ -34,80 +33,109 @@ Input may be UTF-8 or, after a byte-order mark, UTF-16; output is UTF-8.
 Values are decimal or hexadecimal ("$FFFF0002", "0x10", "x10"); "--" before
 them lets a value begin with "-" ("needlevel pack -- -5 1").
 
-annotate and check read an item table (standard input without FILE): CSV
-or tab-separated, with a header row naming the columns Need and NeedLevel.
-annotate writes the table again, every byte as it was, with three columns
-added: the kind, the low half and the high half with their captions.
-check reports each suspicious record as FILE:LINE: message, then a summary;
-its status is 0 with no findings, 1 with some, 2 when the table is unreadable.
-  --delimiter D   "," ";" or "tab" (default: the one the header line uses)
+Table commands read an item table exported from a database or spreadsheet
+(standard input without FILE), CSV or tab-separated, and change no byte they
+were not asked to change:
+)";
+
+constexpr std::string_view TableUsage = R"(
+Options of the table commands:
+  --delimiter D   "," ";" or "tab" (default: the one the first line uses)
+  --format F      csv (RFC 4180 quoting, the default) or mysql (the text
+                  format of SELECT ... INTO OUTFILE, mysqldump --tab and
+                  mariadb --batch: backslash escapes, \N for NULL; fields in
+                  quotes too when the delimiter is not a tab)
+  --no-header     the first line is a record; columns go by number
   --need COLUMN   the Need column, a header name or a 1-based number
   --level COLUMN  the NeedLevel column, likewise
-  --encoding E    utf-8, gb18030 (also gbk, cp936) or utf-16 (default: UTF-8
-                  when valid, GB18030 otherwise; a byte-order mark decides)
-The output of annotate is in the table's own encoding.
+  --key COLUMN    a field each message names its record by ("Idx 431")
+  --encoding E    the table's encoding (default: a byte-order mark decides,
+                  else UTF-8 when the first 4 MiB are valid UTF-8, else
+                  GB18030); output is in the table's own encoding:
+)";
+
+constexpr std::string_view Example = R"(
+Status: 0 when every record made sense, 1 when some did not, 2 when the
+table or an option cannot be used, or a read or write failed.
 
   $ cat items.csv
   Name,Need,NeedLevel
   "Sword, old",10,2621441
   $ needlevel annotate items.csv
-  Name,Need,NeedLevel,NeedKind,NeedLow,NeedHigh
-  "Sword, old",10,2621441,需要职业与等级,职业(0=战 1=法 2=道)=1,佩戴需要等级=40
+  Name,Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh
+  "Sword, old",10,2621441,需要职业与等级,职业(0=战 1=法 2=道),1,佩戴需要等级,40
+  $ needlevel check --key Name items.csv > findings.txt
 )";
 
 constexpr std::string_view Version = "needlevel " TESSOLVA_VERSION;
 
-// A value or record that failed. Its message names a text from outside only
-// as core::VisibleText shows it, so a message is short and shows what it names.
-class EBadRecord : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 using TValues = std::vector<std::string_view>;
-using TCommand = std::function<std::string(const TValues&)>;
+// A command's line of output, or the message for a value or record that
+// failed. The message names a text from outside only as core::VisibleText
+// shows it, so a message is short and shows what it names.
+struct TResult {
+    std::string Line;
+    std::optional<std::string> Failure;
+};
+using TCommand = TResult (*)(const TValues&);
 
 struct TCommandSpec {
     size_t ValueCount;
     TCommand Run;
 };
 
+TResult Failed(std::string message) {
+    return {{}, std::move(message)};
+}
+
 // StrToInt's rules and message; the message names at most the start of the text.
-int32_t ToInt(std::string_view text) {
-    if (const std::optional<int32_t> value = core::TryStrToInt(text)) {
-        return *value;
+std::optional<int32_t> ToInt(std::string_view text, TResult& result) {
+    std::optional<int32_t> value = core::TryStrToInt(text);
+    if (!value && !result.Failure) {
+        result.Failure = core::EConvertError::MessageFor(core::VisibleText(text));
     }
-    throw EBadRecord(core::EConvertError::MessageFor(core::VisibleText(text)));
+    return value;
 }
 
-std::string Pack(const TValues& values) {
-    const int32_t low = ToInt(values[0]);
-    const int32_t high = ToInt(values[1]);
-    return core::IntToStr(core::PackNeedLevel(low, high));
+TResult Pack(const TValues& values) {
+    TResult result;
+    const std::optional<int32_t> low = ToInt(values[0], result);
+    const std::optional<int32_t> high = ToInt(values[1], result);
+    if (low && high) {
+        result.Line = core::IntToStr(core::PackNeedLevel(*low, *high));
+    }
+    return result;
 }
 
-std::string Split(const TValues& values) {
-    const core::TNeedLevelHalves halves = core::UnpackNeedLevel(ToInt(values[0]));
-    return core::IntToStr(halves.low) + '\t' + core::IntToStr(halves.high);
+TResult Split(const TValues& values) {
+    TResult result;
+    if (const std::optional<int32_t> level = ToInt(values[0], result)) {
+        const core::TNeedLevelHalves halves = core::UnpackNeedLevel(*level);
+        result.Line = core::IntToStr(halves.low) + '\t' + core::IntToStr(halves.high);
+    }
+    return result;
 }
 
 // One tab-separated group per matching kind: its list text, then each half
 // with its caption. Code "81" names two kinds, so a line may hold two groups.
-std::string Explain(const TValues& values) {
-    const int32_t need = ToInt(values[0]);
-    const core::TNeedLevelHalves halves = core::UnpackNeedLevel(ToInt(values[1]));
-    std::string line;
-    for (const TKindReading& reading : ReadKinds(need, halves)) {
-        if (!line.empty()) {
-            line += '\t';
+TResult Explain(const TValues& values) {
+    TResult result;
+    const std::optional<int32_t> need = ToInt(values[0], result);
+    const std::optional<int32_t> level = ToInt(values[1], result);
+    if (!need || !level) {
+        return result;
+    }
+    for (const TKindReading& reading : ReadKinds(*need, core::UnpackNeedLevel(*level))) {
+        if (!result.Line.empty()) {
+            result.Line += '\t';
         }
-        line.append(reading.ListText).append("\t" + reading.Low).append("\t" + reading.High);
+        result.Line.append(reading.ListText).append("\t" + reading.Low).append("\t" + reading.High);
     }
-    if (line.empty()) {
-        throw EBadRecord("no requirement kind has Need " + core::VisibleText(values[0]) +
-                         " with NeedLevel " + core::VisibleText(values[1]));
+    if (result.Line.empty()) {
+        return Failed("no requirement kind has Need " + core::VisibleText(values[0]) +
+                      " with NeedLevel " + core::VisibleText(values[1]));
     }
-    return line;
+    return result;
 }
 
 void WriteKinds(std::ostream& out) {
@@ -128,16 +156,27 @@ const std::map<std::string_view, TCommandSpec>& Commands() {
     return commands;
 }
 
-// The message for a value or record that failed, or nothing on success.
-std::optional<std::string> RunOne(const TCommandSpec& command, const TValues& values,
-                                  std::ostream& out) {
-    try {
-        const std::string line = command.Run(values);
-        out << line << '\n';
-        return std::nullopt;
-    } catch (const EBadRecord& error) {
-        return error.what();
+void WriteUsage(std::ostream& out) {
+    out << Usage;
+    for (const TTableCommand* command : TableCommands()) {
+        out << "\n  " << command->Name << ": ";
+        for (const char c : command->Summary) {
+            out << c;
+            if (c == '\n') {
+                out << "    ";
+            }
+        }
+        out << '\n';
     }
+    out << TableUsage;
+    for (const TEncodingName& encoding : EncodingNames) {
+        std::string names(encoding.Names[0]);
+        for (size_t i = 1; i < encoding.Names.size() && !encoding.Names[i].empty(); ++i) {
+            names.append(", ").append(encoding.Names[i]);
+        }
+        out << "                    " << names << ": " << encoding.Description << '\n';
+    }
+    out << Example;
 }
 
 TValues Fields(std::string_view line) {
@@ -155,24 +194,25 @@ TValues Fields(std::string_view line) {
 }
 
 // One output line per input line, so the output can be pasted beside the input.
-int RunBatch(const TCommandSpec& command, TLineReader& in, std::ostream& out, std::ostream& err) {
+int RunBatch(const TCommandSpec& command, TInput& input, std::ostream& out, std::ostream& err) {
     int status = 0;
-    std::string_view line;
+    TLineReader lines(input);
+    TLineReader::TLine line;
     // A failed write ends the run: nothing after it could reach the reader.
-    for (size_t number = 1; out && in.ReadLine(line); ++number) {
-        const TValues fields = Fields(line);
-        std::optional<std::string> failure;
-        if (fields.empty()) {
-            out << '\n';
-        } else if (fields.size() != command.ValueCount) {
-            failure = "expected " + std::to_string(command.ValueCount) + " values, found " +
-                      std::to_string(fields.size());
-        } else {
-            failure = RunOne(command, fields, out);
+    for (size_t number = 1; out && lines.ReadLine(line); ++number) {
+        const TValues fields = Fields(line.Text);
+        TResult result;
+        if (line.HalfCharacter) {
+            result = Failed("ends in half a UTF-16 character");
+        } else if (fields.size() != command.ValueCount && !fields.empty()) {
+            result = Failed("expected " + std::to_string(command.ValueCount) + " values, found " +
+                            std::to_string(fields.size()));
+        } else if (!fields.empty()) {
+            result = command.Run(fields);
         }
-        if (failure) {
-            out << '\n';
-            err << "line " << number << ": " << *failure << '\n';
+        out << result.Line << '\n';
+        if (result.Failure) {
+            err << "line " << number << ": " << *result.Failure << '\n';
             status = 1;
         }
     }
@@ -180,7 +220,7 @@ int RunBatch(const TCommandSpec& command, TLineReader& in, std::ostream& out, st
 }
 
 int Misuse(std::ostream& err, std::string_view reason) {
-    err << "needlevel: " << reason << '\n' << Usage;
+    err << "needlevel: " << reason << "\n(needlevel --help tells more)\n";
     return 2;
 }
 
@@ -194,25 +234,70 @@ std::optional<char> DelimiterNamed(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<TTextEncoding> EncodingNamed(std::string_view name) {
-    static constexpr std::pair<std::string_view, TTextEncoding> Names[] = {
-        {"utf-8", TTextEncoding::Utf8},      {"utf8", TTextEncoding::Utf8},
-        {"gb18030", TTextEncoding::Gb18030}, {"gbk", TTextEncoding::Gb18030},
-        {"cp936", TTextEncoding::Gb18030},   {"utf-16", TTextEncoding::Utf16},
-        {"utf16", TTextEncoding::Utf16},
-    };
-    for (const auto& [known, encoding] : Names) {
-        if (SameIgnoringCase(name, known)) {
-            return encoding;
+// The options every table command takes, into options; a usage error or nothing.
+std::optional<std::string> SetTableOption(TTableOptions& options, const std::string& name,
+                                          const std::string& value) {
+    if (name == "--delimiter") {
+        options.Delimiter = DelimiterNamed(value);
+        if (!options.Delimiter) {
+            return "--delimiter takes \",\", \";\" or \"tab\"";
         }
+    } else if (name == "--encoding") {
+        options.Encoding = EncodingNamed(value);
+        if (!options.Encoding) {
+            return "unknown encoding '" + core::VisibleText(value) + "'";
+        }
+    } else if (name == "--format") {
+        if (SameIgnoringCase(value, "csv")) {
+            options.Format = TTableFormat::Csv;
+        } else if (SameIgnoringCase(value, "mysql")) {
+            options.Format = TTableFormat::MySql;
+        } else {
+            return "--format takes csv or mysql";
+        }
+    } else if (name == "--need") {
+        options.NeedColumn = value;
+    } else if (name == "--level") {
+        options.LevelColumn = value;
+    } else if (name == "--key") {
+        options.KeyColumn = value;
     }
     return std::nullopt;
 }
 
-// annotate and check: their options, the table from FILE or standard input.
-int RunTableCommand(TTableCommand command, const std::vector<std::string>& args,
-                    TLineReader& standardInput, std::ostream& out, std::ostream& err) {
+bool Named(const std::vector<std::string_view>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+int RunOnTable(const TTableCommand& command, const TTableOptions& options,
+               const std::vector<TCommandOption>& commandOptions, TInput& input, std::ostream& out,
+               std::ostream& err) {
+    try {
+        TTableReader reader(options, input);
+        TFindings findings(reader, command.FindingsToOutput ? out : err);
+        TTableWriter writer(reader, out);
+        TTableRun run{reader, writer, err, findings, commandOptions};
+        return command.Run(run);
+    } catch (const EUnreadableTable& error) {
+        if (input.Error() != 0) {
+            return 2; // the read error is what to report, and the caller does
+        }
+        std::string place = core::VisibleText(options.FileName);
+        if (error.Line > 0) {
+            place += ":" + std::to_string(error.Line);
+        }
+        err << place << ": " << error.what() << '\n';
+        return 2;
+    }
+}
+
+// A table command: its options, the table from FILE or standard input.
+int RunTableCommand(const TTableCommand& command, const std::vector<std::string>& args,
+                    TInput& standardInput, std::ostream& out, std::ostream& err) {
+    static const std::vector<std::string_view> TableOptions{"--delimiter", "--need",   "--level",
+                                                            "--encoding",  "--format", "--key"};
     TTableOptions options;
+    std::vector<TCommandOption> commandOptions;
     std::optional<std::string> file;
     bool optionsEnded = false;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -230,30 +315,40 @@ int RunTableCommand(TTableCommand command, const std::vector<std::string>& args,
         }
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        if (name != "--delimiter" && name != "--need" && name != "--level" &&
-            name != "--encoding") {
+        const bool flag = name == "--no-header" || Named(command.Flags, name);
+        if (flag) {
+            if (equals != std::string::npos) {
+                return Misuse(err, name + " takes no value");
+            }
+            if (name == "--no-header") {
+                options.Header = false;
+            } else {
+                commandOptions.push_back({name, {}});
+            }
+            continue;
+        }
+        const bool common = Named(TableOptions, name);
+        if (!common && !Named(command.Valued, name)) {
             return Misuse(err, "unknown option '" + core::VisibleText(arg) + "'");
         }
         if (equals == std::string::npos && i + 1 == args.size()) {
             return Misuse(err, name + " needs a value");
         }
         const std::string value = equals == std::string::npos ? args[++i] : arg.substr(equals + 1);
-        if (name == "--delimiter") {
-            options.Delimiter = DelimiterNamed(value);
-            if (!options.Delimiter) {
-                return Misuse(err, "--delimiter takes \",\", \";\" or \"tab\"");
-            }
-        } else if (name == "--encoding") {
-            options.Encoding = EncodingNamed(value);
-            if (!options.Encoding) {
-                return Misuse(err, "unknown encoding '" + core::VisibleText(value) + "'");
-            }
-        } else {
-            (name == "--need" ? options.NeedColumn : options.LevelColumn) = value;
+        if (!common) {
+            commandOptions.push_back({name, value});
+        } else if (const std::optional<std::string> problem =
+                       SetTableOption(options, name, value)) {
+            return Misuse(err, *problem);
+        }
+    }
+    if (command.Validate) {
+        if (const std::optional<std::string> problem = command.Validate(commandOptions)) {
+            return Misuse(err, *problem);
         }
     }
     if (!file || *file == "-") {
-        return RunTable(command, options, standardInput, out, err);
+        return RunOnTable(command, options, commandOptions, standardInput, out, err);
     }
     options.FileName = *file;
     int error = 0;
@@ -263,8 +358,8 @@ int RunTableCommand(TTableCommand command, const std::vector<std::string>& args,
             << '\n';
         return 2;
     }
-    TLineReader in(descriptor);
-    int status = RunTable(command, options, in, out, err);
+    TInput in(descriptor);
+    int status = RunOnTable(command, options, commandOptions, in, out, err);
     if (in.Error() != 0) {
         err << "needlevel: " << core::VisibleText(*file)
             << ": read error: " << ErrorText(in.Error()) << '\n';
@@ -274,9 +369,18 @@ int RunTableCommand(TTableCommand command, const std::vector<std::string>& args,
     return status;
 }
 
+const TTableCommand* TableCommandNamed(std::string_view name) {
+    for (const TTableCommand* command : TableCommands()) {
+        if (command->Name == name) {
+            return command;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
-int RunNeedLevel(const std::vector<std::string>& args, TLineReader& in, std::ostream& out,
+int RunNeedLevel(const std::vector<std::string>& args, TInput& in, std::ostream& out,
                  std::ostream& err) {
     if (args.empty()) {
         return Misuse(err, "no command given");
@@ -287,16 +391,15 @@ int RunNeedLevel(const std::vector<std::string>& args, TLineReader& in, std::ost
         return Misuse(err, name + " takes nothing after it");
     }
     if (help) {
-        out << Usage;
+        WriteUsage(out);
         return 0;
     }
     if (name == "--version") {
         out << Version << '\n';
         return 0;
     }
-    if (name == "annotate" || name == "check") {
-        return RunTableCommand(name == "annotate" ? TTableCommand::Annotate : TTableCommand::Check,
-                               args, in, out, err);
+    if (const TTableCommand* command = TableCommandNamed(name)) {
+        return RunTableCommand(*command, args, in, out, err);
     }
     TValues values;
     bool optionsEnded = false;
@@ -327,10 +430,12 @@ int RunNeedLevel(const std::vector<std::string>& args, TLineReader& in, std::ost
     if (values.size() != command.ValueCount) {
         return Misuse(err, name + " takes " + std::to_string(command.ValueCount) + " values");
     }
-    if (const std::optional<std::string> failure = RunOne(command, values, out)) {
-        err << "needlevel: " << *failure << '\n';
+    const TResult result = command.Run(values);
+    if (result.Failure) {
+        err << "needlevel: " << *result.Failure << '\n';
         return 1;
     }
+    out << result.Line << '\n';
     return 0;
 }
 
@@ -339,25 +444,37 @@ int RunNeedLevelOnStandardStreams(const std::vector<std::string>& args) {
     TOutputBuffer errBuffer(2);
     std::ostream out(&outBuffer);
     std::ostream err(&errBuffer);
-    err << std::unitbuf; // each message as it happens, between the output's lines
+    // A person at a terminal sees each result and message as its line is
+    // typed; a file or a pipe gets them in blocks.
     if (IsInteractive(1)) {
-        out << std::unitbuf; // a result for each line as it is typed
+        out << std::unitbuf;
     }
-    TLineReader in(0);
-    const int status = RunNeedLevel(args, in, out, err);
+    if (IsInteractive(2)) {
+        err << std::unitbuf;
+    }
+    TInput in(0);
+    int status = 0;
+    try {
+        status = RunNeedLevel(args, in, out, err);
+    } catch (const std::bad_alloc&) {
+        out.flush(); // what was written stays written
+        err << "needlevel: out of memory\n";
+        status = 2;
+    }
     out.flush();
     if (const int error = outBuffer.Error()) {
         // A reader that went away needs no message, as with every tool in a pipe.
         if (!IsBrokenPipe(error)) {
             err << "needlevel: write error: " << ErrorText(error) << '\n';
         }
-        return 1;
+        status = 2;
     }
     if (const int error = in.Error()) {
         err << "needlevel: read error: " << ErrorText(error) << '\n';
-        return 1;
+        status = 2;
     }
-    return status;
+    err.flush();
+    return errBuffer.Error() != 0 ? 2 : status;
 }
 
 } // namespace cli

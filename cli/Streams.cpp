@@ -23,7 +23,7 @@ void AppendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
         // A lone surrogate comes out as its three bytes, which are not valid
-        // UTF-8: the line fails and shows them, nothing is replaced.
+        // UTF-8: the line fails and shows it, nothing is replaced.
         out += static_cast<char>(0xE0 | c >> 12);
         out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
@@ -41,6 +41,15 @@ bool IsHighSurrogate(char16_t unit) {
 
 bool IsLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+size_t FindLineBreak(std::string_view text, size_t from) {
+    for (size_t at = from; at < text.size(); ++at) {
+        if (text[at] == '\n' || text[at] == '\r') {
+            return at;
+        }
+    }
+    return text.size();
 }
 
 } // namespace
@@ -68,70 +77,62 @@ std::streamsize TOutputBuffer::xsputn(const char* data, std::streamsize size) {
     if (error_ != 0) {
         return 0;
     }
-    return std::streambuf::xsputn(data, size);
+    const auto length = static_cast<size_t>(size);
+    if (length < buffer_.size()) {
+        return std::streambuf::xsputn(data, size);
+    }
+    // A long text goes out as it is, not through the buffer a piece at a time.
+    return Flush() && WriteAll(data, length) ? size : 0;
 }
 
 int TOutputBuffer::sync() {
     return Flush() ? 0 : -1;
 }
 
-bool TOutputBuffer::Flush() {
-    const char* at = pbase();
-    while (error_ == 0 && at < pptr()) {
-        const TIoResult result = WriteSome(descriptor_, at, static_cast<size_t>(pptr() - at));
+bool TOutputBuffer::WriteAll(const char* data, size_t size) {
+    const char* at = data;
+    const char* const end = data + size;
+    while (error_ == 0 && at < end) {
+        const TIoResult result = WriteSome(descriptor_, at, static_cast<size_t>(end - at));
         // A write that moves nothing and names no error would repeat forever.
         error_ = result.Error != 0 ? result.Error : (result.Count == 0 ? EIO : 0);
         at += result.Count;
     }
+    return error_ == 0;
+}
+
+bool TOutputBuffer::Flush() {
+    WriteAll(pbase(), static_cast<size_t>(pptr() - pbase()));
     setp(buffer_.data(), buffer_.data() + buffer_.size());
     return error_ == 0;
 }
 
-TLineReader::TLineReader(int descriptor) : descriptor_(descriptor) {}
+TInput::TInput(int descriptor) : descriptor_(descriptor) {}
 
-TLineReader::~TLineReader() {
+TInput::~TInput() {
     std::free(text_);
 }
 
-bool TLineReader::ReadLine(std::string_view& line) {
-    if (!ReadLineWithEnd(line)) {
-        return false;
-    }
-    if (line.ends_with('\n')) {
-        line.remove_suffix(1);
-    }
-    if (line.ends_with('\r')) {
-        line.remove_suffix(1);
+void TInput::AssumeUtf16(bool littleEndian) {
+    encoding_ = littleEndian ? TTextEncoding::Utf16LittleEndian : TTextEncoding::Utf16BigEndian;
+}
+
+bool TInput::Fill() {
+    const size_t before = end_ - start_;
+    while (end_ - start_ == before) {
+        if (error_ != 0 || Ended() || !ReadBlock()) {
+            return false;
+        }
     }
     return true;
 }
 
-bool TLineReader::ReadLineWithEnd(std::string_view& line) {
-    size_t searched = 0; // how much of the text is known to hold no "\n"
-    while (true) {
-        const char* const begin = text_ + start_;
-        const size_t length = end_ - start_;
-        const void* const found =
-            length > searched ? std::memchr(begin + searched, '\n', length - searched) : nullptr;
-        if (found) {
-            const auto newline = static_cast<size_t>(static_cast<const char*>(found) - begin);
-            line = std::string_view(begin, newline + 1);
-            start_ += newline + 1;
-            return true;
-        }
-        searched = length;
-        if (!Fill()) {
-            if (error_ != 0 || end_ == start_) {
-                return false;
-            }
-            line = std::string_view(text_ + start_, end_ - start_); // the last line had no "\n"
-            start_ = end_;
-            return true;
-        }
+void TInput::FillTo(size_t size) {
+    while (end_ - start_ < size && Fill()) {
     }
 }
 
-char* TLineReader::Room(size_t size) {
+char* TInput::Room(size_t size) {
     if (start_ > 0) {
         // Move what is left of the text to the front before growing.
         std::memmove(text_, text_ + start_, end_ - start_);
@@ -139,7 +140,9 @@ char* TLineReader::Room(size_t size) {
         start_ = 0;
     }
     if (capacity_ - end_ < size) {
-        const size_t wanted = std::max(end_ + size, 2 * capacity_);
+        // Half as much again, not twice: a single long field then peaks at
+        // about one and a half times its size.
+        const size_t wanted = std::max(end_ + size, capacity_ + capacity_ / 2);
         void* grown = std::realloc(text_, wanted);
         if (!grown) {
             throw std::bad_alloc();
@@ -150,84 +153,76 @@ char* TLineReader::Room(size_t size) {
     return text_ + end_;
 }
 
-void TLineReader::Append(std::string_view decoded) {
-    if (decoded.empty()) {
-        return; // nothing to copy, and no block yet to copy it to
-    }
-    std::memcpy(Room(decoded.size()), decoded.data(), decoded.size());
-    end_ += decoded.size();
-}
-
-bool TLineReader::Fill() {
-    const size_t before = end_ - start_;
-    while (end_ - start_ == before) {
-        if (ended_) {
-            return false;
-        }
-        if (encoding_ == TEncoding::Utf8) {
-            const TIoResult result = ReadSome(descriptor_, Room(ChunkSize), ChunkSize);
-            error_ = result.Error;
-            ended_ = result.Count == 0;
-            end_ += result.Count;
-            if (error_ != 0) {
-                return false;
-            }
-            continue;
-        }
-        const size_t kept = raw_.size();
-        raw_.resize(kept + ChunkSize);
-        const TIoResult result = ReadSome(descriptor_, raw_.data() + kept, ChunkSize);
-        raw_.resize(kept + result.Count);
+// Reads one block and decodes it; false on an error.
+bool TInput::ReadBlock() {
+    const bool utf16 = encoding_ != TTextEncoding::Utf8;
+    if (decided_ && !utf16) {
+        const TIoResult result = ReadSome(descriptor_, Room(ChunkSize), ChunkSize);
         error_ = result.Error;
-        if (error_ != 0) {
-            return false;
-        }
         ended_ = result.Count == 0;
-        if (encoding_ == TEncoding::Unknown) {
-            DetectEncoding();
-        }
-        if (encoding_ == TEncoding::Utf8) {
-            Append(raw_);
-            raw_.clear();
-        } else if (encoding_ != TEncoding::Unknown) {
-            DecodeUtf16(raw_);
-        }
+        end_ += result.Count;
+        return error_ == 0;
+    }
+    const size_t kept = raw_.size();
+    raw_.resize(kept + ChunkSize);
+    const TIoResult result = ReadSome(descriptor_, raw_.data() + kept, ChunkSize);
+    raw_.resize(kept + result.Count);
+    error_ = result.Error;
+    if (error_ != 0) {
+        return false;
+    }
+    ended_ = result.Count == 0;
+    if (!decided_) {
+        DetectMark();
+    }
+    if (!decided_) {
+        return true;
+    }
+    if (encoding_ != TTextEncoding::Utf8) {
+        DecodeUtf16();
+    } else if (!raw_.empty()) {
+        std::memcpy(Room(raw_.size()), raw_.data(), raw_.size());
+        end_ += raw_.size();
+        raw_.clear();
     }
     return true;
 }
 
 // Decides once enough bytes are in to tell a byte-order mark, and drops it.
-void TLineReader::DetectEncoding() {
+void TInput::DetectMark() {
     const std::string_view start(raw_);
-    if (start.starts_with("\xEF\xBB\xBF")) {
-        encoding_ = TEncoding::Utf8;
-        utf8Mark_ = true;
-        raw_.erase(0, 3);
-    } else if (start.starts_with("\xFF\xFE")) {
-        encoding_ = TEncoding::Utf16LittleEndian;
-        raw_.erase(0, 2);
-    } else if (start.starts_with("\xFE\xFF")) {
-        encoding_ = TEncoding::Utf16BigEndian;
-        raw_.erase(0, 2);
-    } else {
+    const bool assumed = encoding_ != TTextEncoding::Utf8;
+    for (const TTextEncoding encoding :
+         {TTextEncoding::Utf8, TTextEncoding::Utf16LittleEndian, TTextEncoding::Utf16BigEndian}) {
+        const std::string_view mark = MarkOf(encoding);
+        // A mark that disagrees with the order the caller named is text.
+        if (assumed && encoding != encoding_) {
+            continue;
+        }
+        if (start.starts_with(mark)) {
+            encoding_ = encoding;
+            mark_ = true;
+            decided_ = true;
+            raw_.erase(0, mark.size());
+            return;
+        }
         // The bytes so far may still be the start of a mark that a pipe
         // delivers in pieces; wait for more unless the input has ended.
-        const bool couldBeMark = std::string_view("\xEF\xBB\xBF").starts_with(start) ||
-                                 std::string_view("\xFF\xFE").starts_with(start) ||
-                                 std::string_view("\xFE\xFF").starts_with(start);
-        if (!couldBeMark || ended_) {
-            encoding_ = TEncoding::Utf8;
+        if (mark.starts_with(start) && !ended_) {
+            return;
         }
     }
+    decided_ = true;
 }
 
-void TLineReader::DecodeUtf16(std::string_view bytes) {
-    const bool little = encoding_ == TEncoding::Utf16LittleEndian;
+void TInput::DecodeUtf16() {
+    const bool little = encoding_ == TTextEncoding::Utf16LittleEndian;
     std::string decoded;
+    decoded.reserve(raw_.size());
     size_t at = 0;
-    for (; at + 1 < bytes.size(); at += 2) {
-        const auto first = static_cast<unsigned char>(bytes[at]);
-        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+    for (; at + 1 < raw_.size(); at += 2) {
+        const auto first = static_cast<unsigned char>(raw_[at]);
+        const auto second = static_cast<unsigned char>(raw_[at + 1]);
         const auto unit = static_cast<char16_t>(little ? first | second << 8 : first << 8 | second);
         if (highSurrogate_ != 0) {
             const char16_t high = std::exchange(highSurrogate_, 0);
@@ -248,10 +243,62 @@ void TLineReader::DecodeUtf16(std::string_view bytes) {
         if (highSurrogate_ != 0) {
             AppendUtf8(decoded, std::exchange(highSurrogate_, 0));
         }
-        decoded += raw_; // a last odd byte is passed on as it is
-        raw_.clear();
+        if (!raw_.empty()) {
+            oddByte_ = raw_[0]; // it never got one
+            raw_.clear();
+        }
     }
-    Append(decoded);
+    if (!decoded.empty()) {
+        std::memcpy(Room(decoded.size()), decoded.data(), decoded.size());
+        end_ += decoded.size();
+    }
+}
+
+TLineEnd LineEndAt(std::string_view text, size_t at, bool ended, size_t& length) {
+    if (text[at] == '\n') {
+        length = 1;
+        return TLineEnd::Ends;
+    }
+    if (text[at] != '\r') {
+        return TLineEnd::None;
+    }
+    if (at + 1 == text.size() && !ended) {
+        return TLineEnd::NeedMore;
+    }
+    length = at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+    return TLineEnd::Ends;
+}
+
+bool TLineReader::ReadLine(TLine& line) {
+    input_.Consume(std::exchange(pending_, 0));
+    size_t searched = 0; // how much of the text is known to hold no line end
+    while (true) {
+        const std::string_view text = input_.Text();
+        const size_t at = FindLineBreak(text, searched);
+        size_t length = 0;
+        const TLineEnd end =
+            at < text.size() ? LineEndAt(text, at, input_.Ended(), length) : TLineEnd::NeedMore;
+        if (end == TLineEnd::Ends) {
+            line = {text.substr(0, at), text.substr(at, length), false};
+            pending_ = at + length;
+            return true;
+        }
+        searched = at;
+        if (input_.Ended()) {
+            const bool half = input_.OddByte().has_value() && !oddByteHandedOut_;
+            if (text.empty() && !half) {
+                return false;
+            }
+            // The last line had no line end, or is only the half character.
+            oddByteHandedOut_ = oddByteHandedOut_ || half;
+            line = {text, {}, half};
+            pending_ = text.size();
+            return true;
+        }
+        if (!input_.Fill() && input_.Error() != 0) {
+            return false;
+        }
+    }
 }
 
 } // namespace cli

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "cli/Encoding.h"
+
 #include <cstddef>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -27,51 +30,60 @@ protected:
 
 private:
     bool Flush();
+    bool WriteAll(const char* data, size_t size);
 
     int descriptor_;
     int error_ = 0;
     std::vector<char> buffer_;
 };
 
-// Reads text a line at a time from a file descriptor, as UTF-8 whatever an
-// editor saved it as: a UTF-8 byte-order mark is skipped, and input that
-// starts with a UTF-16 byte-order mark (either byte order) is turned into
-// UTF-8. Bytes are passed on as they are, invalid ones included; only "\n"
-// ends a line. Memory follows the longest line read, about once its size.
-class TLineReader {
+// The text of a file descriptor as the program reads it, whatever an editor
+// saved it as: a UTF-8 byte-order mark is taken off, and UTF-16 (after its
+// mark, or in the order the caller names) is turned into UTF-8, a lone
+// surrogate as its three bytes. Other bytes are passed on as they are,
+// invalid ones included. The text is read in blocks onto the end of what is
+// not yet consumed; memory follows the longest stretch the caller keeps,
+// about once its size.
+class TInput {
 public:
-    explicit TLineReader(int descriptor);
-    ~TLineReader();
-    TLineReader(const TLineReader&) = delete;
-    TLineReader& operator=(const TLineReader&) = delete;
+    explicit TInput(int descriptor);
+    ~TInput();
+    TInput(const TInput&) = delete;
+    TInput& operator=(const TInput&) = delete;
 
-    // What the input turned out to be. Utf8 stands for every byte-oriented
-    // text, passed on as it is; Unknown only before the first read.
-    enum class TEncoding { Unknown, Utf8, Utf16LittleEndian, Utf16BigEndian };
+    // Reads UTF-16 in this byte order even without a mark; before the first Fill.
+    void AssumeUtf16(bool littleEndian);
 
-    // The next line without its "\n" (and a "\r" before it), valid until the
-    // next call; false at the end of the input or when reading failed.
-    bool ReadLine(std::string_view& line);
-    // The same with its line end, "\n" or "\r\n" as it stood, if it had one.
-    bool ReadLineWithEnd(std::string_view& line);
+    // The text read and not yet consumed; valid until the next Fill.
+    std::string_view Text() const { return {text_ + start_, end_ - start_}; }
+    // Reads more onto the end of Text(); false at the end of the input or on an error.
+    bool Fill();
+    // Reads until Text() holds at least size bytes, or the input ended.
+    void FillTo(size_t size);
+    void Consume(size_t size) { start_ += size; }
+
+    bool Ended() const { return ended_ && raw_.empty(); }
     int Error() const { return error_; } // an errno value, 0 while all went well
-    TEncoding Encoding() const { return encoding_; }
-    bool HadUtf8Mark() const { return utf8Mark_; } // a UTF-8 byte-order mark was skipped
+    // Utf8 stands for every byte-oriented text until a caller decides.
+    TTextEncoding Encoding() const { return encoding_; }
+    bool HadMark() const { return mark_; }
+    // Known once the input ended: UTF-16 with an odd number of bytes left
+    // its last byte, which is held back here instead of being widened.
+    std::optional<char> OddByte() const { return oddByte_; }
 
 private:
-    // Appends the next piece of decoded text to the text; false at the end
-    // or on an error.
-    bool Fill();
-    void DetectEncoding();
-    void DecodeUtf16(std::string_view bytes);
-    void Append(std::string_view decoded);
+    bool ReadBlock();
+    void DetectMark();
+    void DecodeUtf16();
     char* Room(size_t size); // at least size bytes free after the text
 
     int descriptor_;
     int error_ = 0;
     bool ended_ = false;
-    TEncoding encoding_ = TEncoding::Unknown;
-    bool utf8Mark_ = false;
+    bool decided_ = false; // the mark was looked for
+    TTextEncoding encoding_ = TTextEncoding::Utf8;
+    bool mark_ = false;
+    std::optional<char> oddByte_;
     std::string raw_;            // bytes read and not yet decoded (UTF-16 or a mark's start)
     char16_t highSurrogate_ = 0; // the first half of a pair whose second is still to come
     // Decoded text in one block grown with realloc: for a large block the C
@@ -79,8 +91,35 @@ private:
     // needs two copies of itself, as a std::string would while it grows.
     char* text_ = nullptr;
     size_t capacity_ = 0;
-    size_t start_ = 0; // the text not yet handed out: [start_, end_)
+    size_t start_ = 0; // the text not yet consumed: [start_, end_)
     size_t end_ = 0;
+};
+
+// Where a line or record ends: "\n", "\r\n", or a "\r" alone, as old Mac
+// editors write. The length of the line end starting at text[at], or 0;
+// a "\r" that ends the text ends a line only once the input has ended.
+enum class TLineEnd { None, Ends, NeedMore };
+TLineEnd LineEndAt(std::string_view text, size_t at, bool ended, size_t& length);
+
+// Lines of a TInput, with their line ends.
+class TLineReader {
+public:
+    explicit TLineReader(TInput& input) : input_(input) {}
+
+    struct TLine {
+        std::string_view Text;      // without its line end
+        std::string_view End;       // "\n", "\r\n", "\r" or nothing at the end of the input
+        bool HalfCharacter = false; // UTF-16 whose last byte has no partner ends this line
+    };
+    // The next line, valid until the next call; false at the end of the input
+    // or when reading failed.
+    bool ReadLine(TLine& line);
+    TInput& Input() { return input_; }
+
+private:
+    TInput& input_;
+    size_t pending_ = 0; // the last line handed out, consumed at the next call
+    bool oddByteHandedOut_ = false;
 };
 
 } // namespace cli

@@ -1,124 +1,69 @@
 #include "cli/Table.h"
 
-#include "cli/Csv.h"
-#include "cli/Encoding.h"
-#include "cli/Kinds.h"
-#include "cli/Streams.h"
 #include "cli/Text.h"
 #include "core/Calculator.h"
 
 #include <algorithm>
-#include <array>
-#include <functional>
-#include <memory>
 #include <ostream>
-#include <span>
-#include <stdexcept>
-#include <string_view>
-#include <vector>
+#include <utility>
 
 namespace cli {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> AddedColumns{"NeedKind", "NeedLow", "NeedHigh"};
+// How much of the input decides its encoding when nothing names it: enough
+// that a GBK export's Chinese is never all valid UTF-8 by chance.
+constexpr size_t DecidingBlock = 4 * 1024 * 1024;
 
-// A table that cannot be read as asked: a missing column, a conflicting encoding.
-class EUnreadableTable : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+bool IsLeadByte(unsigned char byte) {
+    return byte >= 0x81 && byte <= 0xFE;
 }
 
-// What the table's bytes are, and the conversions between them and UTF-8.
-// The records are kept in the reader's form: the input's own bytes for
-// UTF-8 and GB18030, UTF-8 for UTF-16, which is written back as read.
-class TTableText {
-public:
-    TTableText(const TLineReader& reader, std::optional<TTextEncoding> asked) {
-        using TReaderEncoding = TLineReader::TEncoding;
-        const bool utf16 = reader.Encoding() == TReaderEncoding::Utf16LittleEndian ||
-                           reader.Encoding() == TReaderEncoding::Utf16BigEndian;
-        if (utf16) {
-            if (asked && *asked != TTextEncoding::Utf16) {
-                throw EUnreadableTable("the input starts with a UTF-16 byte-order mark");
-            }
-            encoding_ = TTextEncoding::Utf16;
-            littleEndian_ = reader.Encoding() == TReaderEncoding::Utf16LittleEndian;
-            mark_ = littleEndian_ ? "\xFF\xFE" : "\xFE\xFF";
-            return;
-        }
-        if (asked == TTextEncoding::Utf16) {
-            throw EUnreadableTable("the input has no UTF-16 byte-order mark");
-        }
-        if (reader.HadUtf8Mark()) {
-            if (asked == TTextEncoding::Gb18030) {
-                throw EUnreadableTable("the input starts with a UTF-8 byte-order mark");
-            }
-            mark_ = "\xEF\xBB\xBF";
-            encoding_ = TTextEncoding::Utf8;
-        } else {
-            encoding_ = asked;
-        }
-    }
+// Text without a byte-order mark that is UTF-16 all the same: a table's
+// ASCII in UTF-16 is every other byte NUL, and real text holds no NUL.
+bool LooksLikeUtf16(std::string_view text) {
+    const std::string_view start = text.substr(0, 1024);
+    const auto nuls = static_cast<size_t>(std::count(start.begin(), start.end(), '\0'));
+    return start.size() >= 4 && nuls * 4 >= start.size();
+}
 
-    // Without a name for the encoding, the first record with a byte outside
-    // ASCII decides it: UTF-8 when that record is valid UTF-8.
-    void See(std::string_view record) {
-        if (!encoding_ && !IsAscii(record)) {
-            encoding_ = IsValidUtf8(record) ? TTextEncoding::Utf8 : TTextEncoding::Gb18030;
-        }
-    }
-
-    // A text of the table in UTF-8, valid until the next call, or nothing
-    // when it is not valid text in its encoding.
-    std::optional<std::string_view> ToUtf8(std::string_view text) {
-        if (encoding_ == TTextEncoding::Gb18030) {
-            std::optional<std::string> converted = Gb18030ToUtf8(text);
-            if (!converted) {
-                return std::nullopt;
-            }
-            converted_ = std::move(*converted);
-            return converted_;
-        }
-        if (!IsValidUtf8(text)) {
-            return std::nullopt;
-        }
+// The text up to its last line break, so that a block read from a pipe
+// judges no character cut in two.
+std::string_view WholeLines(std::string_view text, bool ended) {
+    if (ended) {
         return text;
     }
+    const size_t last = text.find_last_of("\r\n");
+    return last == std::string_view::npos ? text : text.substr(0, last);
+}
 
-    // A UTF-8 text of ours in the reader's form, to stand among the table's bytes.
-    std::string FromUtf8(std::string_view text) const {
-        if (encoding_ != TTextEncoding::Gb18030) {
-            return std::string(text);
+// The delimiter the first line uses most outside quotes (CSV) or escapes
+// (MySQL), of ",", ";" and a tab; "," when it has none.
+char DetectDelimiter(std::string_view text, TTableFormat format) {
+    constexpr char Candidates[] = {',', ';', '\t'};
+    size_t counts[3] = {};
+    bool quoted = false;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (format == TTableFormat::MySql && c == '\\') {
+            ++at;
+            continue;
         }
-        const std::optional<std::string> converted = Utf8ToGb18030(text);
-        if (!converted) {
-            throw std::logic_error("a text of the kinds table has no GB18030 form");
+        if (c == '"' && format == TTableFormat::Csv) {
+            quoted = !quoted;
+        } else if (!quoted && (c == '\r' || c == '\n')) {
+            break; // the first physical line is the header's own
         }
-        return *converted;
+        for (size_t i = 0; i < 3; ++i) {
+            counts[i] += !quoted && c == Candidates[i] ? 1 : 0;
+        }
     }
-
-    // Whether the output is written as UTF-16, the records being read as UTF-8.
-    bool Utf16() const { return encoding_ == TTextEncoding::Utf16; }
-    bool LittleEndian() const { return littleEndian_; }
-
-    const std::string& Mark() const { return mark_; }
-
-    std::string_view Name() const {
-        return encoding_ == TTextEncoding::Gb18030 ? "GB18030" : "UTF-8";
+    size_t best = 0;
+    for (size_t i = 1; i < 3; ++i) {
+        best = counts[i] > counts[best] ? i : best;
     }
-
-private:
-    std::optional<TTextEncoding> encoding_;
-    std::string converted_; // the last text ToUtf8 converted
-    bool littleEndian_ = false;
-    std::string mark_; // the byte-order mark the input began with
-};
+    return Candidates[best];
+}
 
 std::string Trimmed(std::string_view text) {
     const size_t first = text.find_first_not_of(" \t");
@@ -128,292 +73,480 @@ std::string Trimmed(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
 }
 
-// The column a header name or a 1-based number names.
-size_t FindColumn(const std::vector<std::string>& header, const std::string& column) {
-    const bool number =
-        !column.empty() && column.find_first_not_of("0123456789") == std::string::npos;
-    if (number) {
-        const size_t index = std::stoul(column.substr(0, 9));
-        if (index >= 1 && index <= header.size() && column.size() <= 9) {
-            return index - 1;
-        }
-    } else {
-        for (size_t i = 0; i < header.size(); ++i) {
-            if (SameIgnoringCase(Trimmed(header[i]), Trimmed(column))) {
-                return i;
-            }
-        }
+std::optional<size_t> ColumnNumber(std::string_view column) {
+    const bool digits = !column.empty() && column.size() <= 9 &&
+                        column.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!digits) {
+        return std::nullopt;
     }
-    throw EUnreadableTable("the header has no column '" + core::VisibleText(column) + "'");
+    const size_t number = std::stoul(std::string(column));
+    return number >= 1 ? std::optional<size_t>(number - 1) : std::nullopt;
 }
 
-class TTableRun {
-public:
-    TTableRun(TTableCommand command, const TTableOptions& options, TLineReader& in,
-              std::ostream& out, std::ostream& err)
-        : command_(command), options_(options), lines_(in), records_(in), out_(out), err_(err) {}
-
-    int Run() {
-        TRecord header;
-        if (!records_.Next(',', header)) {
-            Report(0, lines_.Error() == 0 ? "the table has no header row" : "cannot be read");
-            return 2;
-        }
-        delimiter_ = options_.Delimiter.value_or(DetectDelimiter(header.Text));
-        try {
-            text_ = std::make_unique<TTableText>(lines_, options_.Encoding);
-            ReadHeader(header);
-        } catch (const EUnreadableTable& error) {
-            Report(header.Line, error.what());
-            return 2;
-        }
-        TRecord record;
-        while (out_ && records_.Next(delimiter_, record)) {
-            if (WithoutLineEnd(record.Text).empty()) {
-                PassBlankLine(record); // no record, as in every CSV reader
-                continue;
-            }
-            ++read_;
-            text_->See(record.Text);
-            if (command_ == TTableCommand::Annotate) {
-                Annotate(record);
-            } else {
-                Check(record);
-            }
-        }
-        if (command_ == TTableCommand::Check) {
-            err_ << Place(0) << "records read: " << read_ << ", checked: " << checked_
-                 << ", with other codes: " << otherCodes_ << ", findings: " << findings_ << '\n';
-        }
-        return findings_ > 0 ? 1 : 0;
+char MySqlEscaped(char c) {
+    switch (c) {
+    case '0':
+        return '\0';
+    case 'b':
+        return '\b';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    case 'Z':
+        return '\x1A';
+    default:
+        return c;
     }
-
-private:
-    void ReadHeader(const TRecord& header) {
-        text_->See(header.Text);
-        const std::optional<std::string_view> names = text_->ToUtf8(WithoutLineEnd(header.Text));
-        if (!names) {
-            throw EUnreadableTable("the header is not valid " + std::string(text_->Name()));
-        }
-        SplitFields(*names, delimiter_, header_);
-        needColumn_ = FindColumn(header_, options_.NeedColumn);
-        levelColumn_ = FindColumn(header_, options_.LevelColumn);
-        if (command_ == TTableCommand::Annotate) {
-            out_ << text_->Mark();
-            const std::array<std::string, AddedColumns.size()> names{std::string(AddedColumns[0]),
-                                                                     std::string(AddedColumns[1]),
-                                                                     std::string(AddedColumns[2])};
-            Write(header, names);
-        }
-    }
-
-    void PassBlankLine(const TRecord& record) {
-        if (command_ == TTableCommand::Annotate) {
-            Emit(record, record.Text);
-        }
-    }
-
-    // The record with the added fields before its line end.
-    void Write(const TRecord& record, std::span<const std::string> added) {
-        const std::string_view body = WithoutLineEnd(record.Text);
-        line_.assign(body);
-        for (const std::string& field : added) {
-            line_ += delimiter_;
-            line_ += text_->FromUtf8(QuoteField(field, delimiter_));
-        }
-        line_.append(record.Text.substr(body.size()));
-        Emit(record, line_);
-    }
-
-    // Writes a record's text, in the reader's form, as the output takes it.
-    void Emit(const TRecord& record, std::string_view text) {
-        if (!text_->Utf16()) {
-            out_ << text;
-        } else if (const std::optional<std::string> bytes =
-                       Utf8ToUtf16(text, text_->LittleEndian())) {
-            out_ << *bytes;
-        } else {
-            Report(record.Line, "cannot be written back as UTF-16"); // an odd byte at the end
-        }
-    }
-
-    // Reads the record's fields in UTF-8 into fields_; false after reporting why not.
-    bool ReadFields(const TRecord& record) {
-        const std::optional<std::string_view> text = text_->ToUtf8(WithoutLineEnd(record.Text));
-        if (!text) {
-            Report(record.Line, "not valid " + std::string(text_->Name()) + " text");
-            return false;
-        }
-        SplitFields(*text, delimiter_, fields_);
-        return true;
-    }
-
-    // Puts what the record's Need and NeedLevel mean into added_; false
-    // after reporting why they mean nothing.
-    bool ReadMeaning(const TRecord& record) {
-        if (std::max(needColumn_, levelColumn_) >= fields_.size()) {
-            Report(record.Line, "has no " + Column(std::max(needColumn_, levelColumn_)) + " field");
-            return false;
-        }
-        const std::string& needText = fields_[needColumn_];
-        const std::string& levelText = fields_[levelColumn_];
-        const std::optional<int32_t> need = core::TryStrToInt(needText);
-        const std::optional<int32_t> level = core::TryStrToInt(levelText);
-        if (!need) {
-            ReportBadNeed(record, needText);
-            return false;
-        }
-        if (!level) {
-            Report(record.Line, core::EConvertError::MessageFor(core::VisibleText(levelText)));
-            return false;
-        }
-        const core::TNeedLevelHalves halves = core::UnpackNeedLevel(*level);
-        for (std::string& field : added_) {
-            field.clear();
-        }
-        // Code 81 names two kinds: each added field holds both, joined by a tab.
-        for (const core::TRequirementKind* kind : KindsOfCode(*need)) {
-            if (!KindFits(*kind, halves)) {
-                continue;
-            }
-            const std::string_view separator = added_[0].empty() ? "" : "\t";
-            added_[0].append(separator).append(kind->ListText);
-            AppendHalf(added_[1].append(separator), kind->LowCaption, halves.low);
-            AppendHalf(added_[2].append(separator), kind->HighCaption, halves.high);
-        }
-        if (added_[0].empty()) {
-            Report(record.Line, "no requirement kind has Need " + core::VisibleText(needText) +
-                                    " with NeedLevel " + core::VisibleText(levelText));
-            return false;
-        }
-        return true;
-    }
-
-    void Annotate(const TRecord& record) {
-        if (ReadFields(record) && ReadMeaning(record)) {
-            Write(record, added_);
-        } else {
-            Write(record, std::array<std::string, AddedColumns.size()>{});
-        }
-    }
-
-    void Check(const TRecord& record) {
-        if (!ReadFields(record)) {
-            return;
-        }
-        if (fields_.size() != header_.size()) {
-            Report(record.Line, "has " + std::to_string(fields_.size()) + " fields, the header " +
-                                    std::to_string(header_.size()));
-        }
-        if (needColumn_ >= fields_.size()) {
-            return;
-        }
-        const std::string& needText = fields_[needColumn_];
-        const std::optional<int32_t> need = core::TryStrToInt(needText);
-        if (!need) {
-            ReportBadNeed(record, needText);
-            return;
-        }
-        const std::span<const core::TRequirementKind* const> kinds = KindsOfCode(*need);
-        if (kinds.empty()) {
-            ++otherCodes_; // a code of the game's that no kind here describes
-            return;
-        }
-        ++checked_;
-        if (levelColumn_ >= fields_.size()) {
-            return;
-        }
-        const std::string& levelText = fields_[levelColumn_];
-        const std::optional<int32_t> level = core::TryStrToInt(levelText);
-        if (!level) {
-            Report(record.Line, core::EConvertError::MessageFor(core::VisibleText(levelText)));
-            return;
-        }
-        CheckClasses(record, *need, kinds, core::UnpackNeedLevel(*level));
-    }
-
-    void CheckClasses(const TRecord& record, int32_t need,
-                      std::span<const core::TRequirementKind* const> kinds,
-                      core::TNeedLevelHalves halves) {
-        const auto anyKind = [&](bool (*test)(const core::TRequirementKind&)) {
-            return std::any_of(kinds.begin(), kinds.end(),
-                               [&](const auto* kind) { return test(*kind); });
-        };
-        if (anyKind(LowHalfIsClass)) {
-            CheckClass(record, need, "low", halves.low);
-        }
-        if (anyKind(HighHalfIsClass)) {
-            CheckClass(record, need, "high", halves.high);
-        }
-    }
-
-    void CheckClass(const TRecord& record, int32_t need, std::string_view half, int32_t value) {
-        const std::vector<int32_t> classes = ClassNumbers();
-        if (std::find(classes.begin(), classes.end(), value) != classes.end()) {
-            return;
-        }
-        std::string allowed;
-        for (size_t i = 0; i < classes.size(); ++i) {
-            allowed += (i == 0                    ? ""
-                        : i + 1 == classes.size() ? " or "
-                                                  : ", ") +
-                       core::IntToStr(classes[i]);
-        }
-        Report(record.Line, "the " + std::string(half) +
-                                " half of NeedLevel is a class under Need " + core::IntToStr(need) +
-                                ": " + allowed + ", not " + core::IntToStr(value));
-    }
-
-    // Need is the record's, not the window's: its column is named.
-    void ReportBadNeed(const TRecord& record, std::string_view needText) {
-        Report(record.Line, Column(needColumn_) + ": " +
-                                core::EConvertError::MessageFor(core::VisibleText(needText)));
-    }
-
-    std::string Column(size_t index) const {
-        return index < header_.size() ? core::VisibleText(Trimmed(header_[index]))
-                                      : "column " + std::to_string(index + 1);
-    }
-
-    // "FILE:LINE: ", or "FILE: " for the whole table.
-    std::string Place(size_t line) const {
-        std::string place = core::VisibleText(options_.FileName);
-        if (line > 0) {
-            place += ":" + std::to_string(line);
-        }
-        return place + ": ";
-    }
-
-    void Report(size_t line, std::string_view message) {
-        err_ << Place(line) << message << '\n';
-        ++findings_;
-    }
-
-    TTableCommand command_;
-    const TTableOptions& options_;
-    TLineReader& lines_;
-    TRecordReader records_;
-    std::ostream& out_;
-    std::ostream& err_;
-    std::unique_ptr<TTableText> text_; // known once the header is read
-    char delimiter_ = ',';
-    std::vector<std::string> header_;
-    std::vector<std::string> fields_; // of the record being read
-    std::array<std::string, AddedColumns.size()> added_;
-    std::string line_; // the record being written
-    size_t needColumn_ = 0;
-    size_t levelColumn_ = 0;
-    size_t read_ = 0;
-    size_t checked_ = 0; // records of a kind's code, whose NeedLevel was looked at
-    size_t otherCodes_ = 0;
-    size_t findings_ = 0;
-};
+}
 
 } // namespace
 
-int RunTable(TTableCommand command, const TTableOptions& options, TLineReader& in,
-             std::ostream& out, std::ostream& err) {
-    return TTableRun(command, options, in, out, err).Run();
+TTableReader::TTableReader(const TTableOptions& options, TInput& input)
+    : options_(options), input_(input) {
+    DecideEncoding();
+    delimiter_ = options_.Delimiter.value_or(DetectDelimiter(input_.Text(), options_.Format));
+    for (const char c : {delimiter_, '\r', '\n'}) {
+        special_[static_cast<unsigned char>(c)] = true;
+    }
+    special_[static_cast<unsigned char>('"')] = Quoting();
+    if (options_.Format == TTableFormat::MySql) {
+        special_[static_cast<unsigned char>('\\')] = true;
+        // In GBK a backslash can be the second byte of a character.
+        leadBytes_ = encoding_ == TTextEncoding::Gb18030;
+        for (unsigned byte = 0x81; leadBytes_ && byte <= 0xFE; ++byte) {
+            special_[byte] = true;
+        }
+    }
+    ReadHeader();
+}
+
+bool TTableReader::Quoting() const {
+    return options_.Format == TTableFormat::Csv || delimiter_ != '\t';
+}
+
+void TTableReader::DecideEncoding() {
+    const std::optional<TEncodingChoice> asked = options_.Encoding;
+    encodingAsked_ = asked.has_value();
+    if (asked == TEncodingChoice::Utf16LittleEndian || asked == TEncodingChoice::Utf16BigEndian) {
+        input_.AssumeUtf16(asked == TEncodingChoice::Utf16LittleEndian);
+    }
+    input_.FillTo(DecidingBlock);
+    const TTextEncoding read = input_.Encoding();
+    if (read != TTextEncoding::Utf8) {
+        if (asked == TEncodingChoice::Utf8 || asked == TEncodingChoice::Gb18030) {
+            throw EUnreadableTable(1, "the input starts with a UTF-16 byte-order mark");
+        }
+        encoding_ = read;
+        return;
+    }
+    if (input_.HadMark()) {
+        if (asked && asked != TEncodingChoice::Utf8) {
+            throw EUnreadableTable(1, "the input starts with a UTF-8 byte-order mark");
+        }
+        encoding_ = TTextEncoding::Utf8;
+        return;
+    }
+    if (asked == TEncodingChoice::Utf16) {
+        throw EUnreadableTable(1, "the input has no UTF-16 byte-order mark: name its byte order "
+                                  "with --encoding utf-16le or utf-16be");
+    }
+    if (asked) {
+        encoding_ = *asked == TEncodingChoice::Utf8 ? TTextEncoding::Utf8 : TTextEncoding::Gb18030;
+        return;
+    }
+    const std::string_view block = input_.Text();
+    if (LooksLikeUtf16(block)) {
+        throw EUnreadableTable(1, "the input looks like UTF-16 without a byte-order mark: name "
+                                  "its byte order with --encoding utf-16le or utf-16be");
+    }
+    encoding_ = IsValidUtf8(WholeLines(block, input_.Ended())) ? TTextEncoding::Utf8
+                                                               : TTextEncoding::Gb18030;
+}
+
+void TTableReader::ReadHeader() {
+    const auto byNumber = [](const std::string& column) {
+        return ColumnNumber(column).has_value();
+    };
+    if (!options_.Header) {
+        for (const std::string* column : {&options_.NeedColumn, &options_.LevelColumn}) {
+            if (!byNumber(*column)) {
+                throw EUnreadableTable(0, "without a header, columns are named by number, not '" +
+                                              core::VisibleText(*column) + "'");
+            }
+        }
+    } else {
+        TRecord header;
+        if (!Next(header)) {
+            throw EUnreadableTable(0, input_.Error() == 0 ? "the table has no header row"
+                                                          : "cannot be read");
+        }
+        if (const std::optional<std::string> problem = Problem(header)) {
+            throw EUnreadableTable(header.Line, "the header is " + *problem);
+        }
+        for (size_t i = 0; i < header.Fields.size(); ++i) {
+            header_.push_back(Field(header, i).Text);
+        }
+        headerText_.assign(header.Text);
+        headerRecord_ = header;
+        headerRecord_.Text = headerText_;
+        headerRecord_.LineEnd = std::string_view(headerText_).substr(header.Body().size());
+    }
+    needColumn_ = Column(options_.NeedColumn, "--need");
+    levelColumn_ = Column(options_.LevelColumn, "--level");
+    if (options_.KeyColumn) {
+        keyColumn_ = Column(*options_.KeyColumn, "--key");
+    }
+    // A table without a header, read as if it had one, would lose its first record.
+    const auto reads = [&](size_t column) {
+        return column < header_.size() && core::TryStrToInt(header_[column]).has_value();
+    };
+    if (options_.Header && byNumber(options_.NeedColumn) && byNumber(options_.LevelColumn) &&
+        reads(needColumn_) && reads(levelColumn_)) {
+        throw EUnreadableTable(1, "the header's columns " + options_.NeedColumn + " and " +
+                                      options_.LevelColumn + " hold numbers ('" +
+                                      core::VisibleText(header_[needColumn_]) + "' and '" +
+                                      core::VisibleText(header_[levelColumn_]) +
+                                      "'): for a table without a header row, add --no-header");
+    }
+}
+
+std::optional<size_t> TTableReader::FindColumn(std::string_view column) const {
+    if (const std::optional<size_t> number = ColumnNumber(column)) {
+        if (!options_.Header || *number < header_.size()) {
+            return number;
+        }
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < header_.size(); ++i) {
+        if (SameIgnoringCase(Trimmed(header_[i]), Trimmed(column))) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+size_t TTableReader::Column(std::string_view column, std::string_view option) const {
+    const std::optional<size_t> found = FindColumn(column);
+    if (!found) {
+        throw EUnreadableTable(1, "the header has no column '" + core::VisibleText(column) + "'");
+    }
+    if (!ColumnNumber(column)) {
+        const std::string name = Trimmed(column);
+        const auto same = [&](const std::string& other) {
+            return SameIgnoringCase(Trimmed(other), name);
+        };
+        if (std::count_if(header_.begin(), header_.end(), same) > 1) {
+            throw EUnreadableTable(1, "two columns are named " + core::VisibleText(name) +
+                                          ": choose one with " + std::string(option));
+        }
+    }
+    return *found;
+}
+
+std::string TTableReader::ColumnName(size_t index) const {
+    return index < header_.size() ? core::VisibleText(Trimmed(header_[index]))
+                                  : "column " + std::to_string(index + 1);
+}
+
+bool TTableReader::Next(TRecord& record) {
+    input_.Consume(std::exchange(consumed_, 0));
+    return Scan(record);
+}
+
+// Finds where the record ends and where its fields lie, in one pass over its
+// bytes; what was scanned before a read is not scanned again.
+bool TTableReader::Scan(TRecord& record) {
+    record.Fields.clear();
+    record.OpenQuoteLine = 0;
+    record.HalfCharacter = false;
+    const bool mySql = options_.Format == TTableFormat::MySql;
+    size_t at = 0;
+    size_t fieldBegin = 0;
+    size_t lines = 0; // line ends inside the record
+    bool quoted = false;
+    while (true) {
+        const std::string_view text = input_.Text();
+        const char* const data = text.data();
+        const size_t size = text.size();
+        const bool ended = input_.Ended();
+        bool needMore = false;
+        while (at < size) {
+            while (at < size && !special_[static_cast<unsigned char>(data[at])]) {
+                ++at;
+            }
+            if (at == size) {
+                break;
+            }
+            const char c = data[at];
+            const auto byte = static_cast<unsigned char>(c);
+            if ((c == '\\' && mySql) || (leadBytes_ && IsLeadByte(byte))) {
+                if (at + 1 == size && !ended) {
+                    needMore = true;
+                    break;
+                }
+                if (c == '\\' && at + 1 < size) {
+                    size_t length = 0;
+                    if (LineEndAt(text, at + 1, ended, length) == TLineEnd::NeedMore) {
+                        needMore = true;
+                        break;
+                    }
+                    lines += length > 0 ? 1 : 0;
+                    at += 1 + std::max<size_t>(length, 1);
+                } else {
+                    at = std::min(at + 2, size);
+                }
+                continue;
+            }
+            if (c == '"') {
+                if (quoted) {
+                    if (at + 1 == size && !ended) {
+                        needMore = true;
+                        break;
+                    }
+                    // A doubled quote stands for one; a single one closes the field.
+                    const bool doubled = at + 1 < size && data[at + 1] == '"';
+                    quoted = doubled;
+                    at += doubled ? 2 : 1;
+                } else {
+                    if (at == fieldBegin) {
+                        quoted = true;
+                        record.OpenQuoteLine = nextLine_ + lines;
+                    }
+                    ++at;
+                }
+                continue;
+            }
+            if (c == '\r' || c == '\n') {
+                size_t length = 0;
+                if (LineEndAt(text, at, ended, length) == TLineEnd::NeedMore) {
+                    needMore = true;
+                    break;
+                }
+                if (quoted) {
+                    ++lines;
+                    at += length;
+                    continue;
+                }
+                record.Fields.push_back({fieldBegin, at});
+                record.Text = text.substr(0, at + length);
+                record.LineEnd = text.substr(at, length);
+                record.Line = nextLine_;
+                record.OpenQuoteLine = 0;
+                nextLine_ += lines + 1;
+                consumed_ = at + length;
+                return true;
+            }
+            if (!quoted) { // the delimiter
+                record.Fields.push_back({fieldBegin, at});
+                fieldBegin = at + 1;
+            }
+            ++at;
+        }
+        if (!needMore && ended) {
+            const bool half = input_.OddByte().has_value() && !oddByteHandedOut_;
+            if (size == 0 && !half) {
+                return false;
+            }
+            // The last record had no line end, a quote left it open, or it
+            // is only the half character.
+            oddByteHandedOut_ = oddByteHandedOut_ || half;
+            record.Fields.push_back({fieldBegin, size});
+            record.Text = text;
+            record.LineEnd = {};
+            record.Line = nextLine_;
+            record.HalfCharacter = half;
+            if (!quoted) {
+                record.OpenQuoteLine = 0;
+            }
+            nextLine_ += lines + 1;
+            consumed_ = size;
+            return true;
+        }
+        if (!input_.Fill() && input_.Error() != 0) {
+            return false;
+        }
+    }
+}
+
+std::optional<std::string> TTableReader::Problem(const TRecord& record) {
+    if (record.OpenQuoteLine != 0) {
+        return "a quoted field that begins on line " + std::to_string(record.OpenQuoteLine) +
+               " is never closed";
+    }
+    if (record.HalfCharacter) {
+        return std::string("ends in half a UTF-16 character");
+    }
+    const std::string_view body = record.Body();
+    const bool valid =
+        encoding_ == TTextEncoding::Gb18030 ? Gb18030ToUtf8(body).has_value() : IsValidUtf8(body);
+    if (valid) {
+        return std::nullopt;
+    }
+    std::string problem = "not valid " + std::string(EncodingName(encoding_)) + " text";
+    // A table that mixes encodings is said to once, where it first shows.
+    if (!encodingAsked_ && !mixReported_ && encoding_ == TTextEncoding::Utf8 &&
+        Gb18030ToUtf8(body)) {
+        mixReported_ = true;
+        problem += " (it reads as " + std::string(EncodingName(TTextEncoding::Gb18030)) +
+                   ": the table mixes encodings; it was read as UTF-8, as its start is)";
+    }
+    return problem;
+}
+
+std::optional<std::string> TTableReader::ToUtf8(std::string_view raw) const {
+    if (encoding_ == TTextEncoding::Gb18030) {
+        return Gb18030ToUtf8(raw);
+    }
+    if (!IsValidUtf8(raw)) {
+        return std::nullopt;
+    }
+    return std::string(raw);
+}
+
+TFieldText TTableReader::Field(const TRecord& record, size_t index) const {
+    if (index >= record.Fields.size()) {
+        return {};
+    }
+    const std::string_view raw = record.Raw(index);
+    if (options_.Format == TTableFormat::MySql && raw == "\\N") {
+        return {TFieldText::TKind::Null, {}};
+    }
+    std::optional<std::string> text = ToUtf8(raw);
+    if (!text) {
+        return {};
+    }
+    return {TFieldText::TKind::Text, Unquote(*text)};
+}
+
+std::string TTableReader::Unquote(std::string_view text) const {
+    const bool mySql = options_.Format == TTableFormat::MySql;
+    const bool quoted = Quoting() && text.starts_with('"');
+    if (!quoted && (!mySql || text.find('\\') == std::string_view::npos)) {
+        return std::string(text);
+    }
+    std::string field;
+    field.reserve(text.size());
+    bool inQuotes = quoted;
+    for (size_t at = quoted ? 1 : 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (mySql && c == '\\' && at + 1 < text.size()) {
+            field += MySqlEscaped(text[++at]);
+        } else if (inQuotes && c == '"') {
+            if (at + 1 < text.size() && text[at + 1] == '"') {
+                field += '"';
+                ++at;
+            } else {
+                inQuotes = false; // what follows the closing quote is kept as it is
+            }
+        } else {
+            field += c;
+        }
+    }
+    return field;
+}
+
+std::string TTableReader::Quote(std::string_view text) const {
+    if (options_.Format == TTableFormat::MySql) {
+        std::string escaped;
+        for (const char c : text) {
+            const bool escapes = c == '\\' || c == delimiter_ || (c == '"' && Quoting());
+            if (escapes) {
+                escaped += '\\';
+                escaped += c;
+            } else if (c == '\n' || c == '\r' || c == '\t' || c == '\0') {
+                escaped += '\\';
+                escaped += c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\t' ? 't' : '0';
+            } else {
+                escaped += c;
+            }
+        }
+        return escaped;
+    }
+    const bool plain = std::none_of(text.begin(), text.end(), [&](char c) {
+        return c == delimiter_ || c == '"' || c == '\r' || c == '\n';
+    });
+    if (plain) {
+        return std::string(text);
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + '"';
+}
+
+const std::string& TTableReader::EncodeField(std::string_view text) {
+    auto found = encoded_.find(std::string(text));
+    if (found != encoded_.end()) {
+        return found->second;
+    }
+    std::string field = Quote(text);
+    if (encoding_ == TTextEncoding::Gb18030) {
+        std::optional<std::string> converted = Utf8ToGb18030(field);
+        if (!converted) {
+            throw std::logic_error("a text of the program's has no GB18030 form");
+        }
+        field = std::move(*converted);
+    }
+    return encoded_.emplace(std::string(text), std::move(field)).first->second;
+}
+
+std::string TTableReader::ReplaceField(const TRecord& record, size_t index, std::string_view text) {
+    const TFieldSpan span = record.Fields[index];
+    const bool quoted = Quoting() && record.Raw(index).starts_with('"');
+    std::string replaced(record.Text.substr(0, span.Begin));
+    replaced += quoted ? "\"" + std::string(text) + "\"" : EncodeField(text);
+    replaced += record.Text.substr(span.End);
+    return replaced;
+}
+
+std::string TTableReader::Place(const TRecord* record, size_t line) const {
+    std::string place = core::VisibleText(options_.FileName);
+    if (line > 0) {
+        place += ":" + std::to_string(line);
+    }
+    place += ": ";
+    if (record && keyColumn_ && *keyColumn_ < record->Fields.size()) {
+        const TFieldText key = Field(*record, *keyColumn_);
+        const std::string shown = key.Kind == TFieldText::TKind::Text ? core::VisibleText(key.Text)
+                                  : key.Kind == TFieldText::TKind::Null ? "NULL"
+                                                                        : "?";
+        // A header's name reads "Idx 431"; a column's number "column 1 = 431".
+        const std::string separator = *keyColumn_ < header_.size() ? " " : " = ";
+        place += ColumnName(*keyColumn_) + separator + shown + ": ";
+    }
+    return place;
+}
+
+TTableWriter::TTableWriter(const TTableReader& reader, std::ostream& out)
+    : reader_(reader), out_(out) {}
+
+void TTableWriter::WriteMark() {
+    if (reader_.HadMark()) {
+        out_ << MarkOf(reader_.Encoding());
+    }
+}
+
+void TTableWriter::Write(std::string_view text, const TRecord* record) {
+    const TTextEncoding encoding = reader_.Encoding();
+    if (encoding == TTextEncoding::Utf8 || encoding == TTextEncoding::Gb18030) {
+        out_ << text;
+        return;
+    }
+    utf16_.clear();
+    if (!AppendUtf16(utf16_, text, encoding == TTextEncoding::Utf16LittleEndian)) {
+        throw std::logic_error("a text read as UTF-16 has no UTF-16 form");
+    }
+    out_ << utf16_;
+    if (record && record->HalfCharacter) {
+        out_ << *reader_.OddByte();
+    }
 }
 
 } // namespace cli

@@ -1,33 +1,160 @@
 #pragma once
 
+#include "cli/Encoding.h"
+#include "cli/Streams.h"
+
+#include <cstddef>
 #include <iosfwd>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace cli {
 
-class TLineReader;
-
-enum class TTableCommand {
-    Annotate, // the table again, with what Need and NeedLevel mean added to each record
-    Check,    // the records whose Need and NeedLevel look wrong
-};
-
-// How a table's bytes are text, where no byte-order mark says it.
-enum class TTextEncoding { Utf8, Gb18030, Utf16 };
+// How fields are written. Csv: RFC 4180, a field may be quoted and a quote
+// inside one is doubled. MySql: the text format of SELECT ... INTO OUTFILE,
+// mysqldump --tab and mariadb --batch: a backslash escapes the character
+// after it and \N is NULL; with "," or ";" fields may also be quoted, as
+// OPTIONALLY ENCLOSED BY '"' writes them, and with tabs they never are.
+enum class TTableFormat { Csv, MySql };
 
 struct TTableOptions {
     std::string FileName = "<stdin>"; // as messages name the input
-    std::optional<char> Delimiter;    // nothing: the header line's
-    std::string NeedColumn = "Need";  // a header name or a 1-based number
+    std::optional<char> Delimiter;    // nothing: the first line's
+    TTableFormat Format = TTableFormat::Csv;
+    bool Header = true;              // false: the first line is a record, columns go by number
+    std::string NeedColumn = "Need"; // a header name or a 1-based number
     std::string LevelColumn = "NeedLevel";
-    std::optional<TTextEncoding> Encoding; // nothing: UTF-8 when it is valid, GB18030 otherwise
+    std::optional<std::string> KeyColumn;    // a field each message names the record by
+    std::optional<TEncodingChoice> Encoding; // nothing: a byte-order mark, or what the text is
 };
 
-// Runs annotate or check over the table in. Returns the exit status: 0 when
-// every record was read and made sense, 1 when some did not (annotate) or
-// check found something, 2 when the table cannot be read as asked.
-int RunTable(TTableCommand command, const TTableOptions& options, TLineReader& in,
-             std::ostream& out, std::ostream& err);
+// A table that cannot be read as asked: a missing column, a conflicting encoding.
+class EUnreadableTable : public std::runtime_error {
+public:
+    EUnreadableTable(size_t line, const std::string& message)
+        : std::runtime_error(message), Line(line) {}
+    size_t Line; // 0 for the whole table
+};
+
+// A field's bytes within its record, quotes and escapes included.
+struct TFieldSpan {
+    size_t Begin = 0;
+    size_t End = 0;
+};
+
+// One record: every byte of it, in the reader's form (UTF-16 as UTF-8, the
+// other encodings as they are), and where its fields lie.
+struct TRecord {
+    std::string_view Text;    // line end included
+    std::string_view LineEnd; // "\n", "\r\n", "\r" or nothing at the end of the input
+    size_t Line = 0;          // the line it starts on
+    std::vector<TFieldSpan> Fields;
+    size_t OpenQuoteLine = 0;   // a quoted field that begins on this line is never closed
+    bool HalfCharacter = false; // UTF-16 input ends in the middle of it
+
+    std::string_view Body() const { return Text.substr(0, Text.size() - LineEnd.size()); }
+    std::string_view Raw(size_t field) const {
+        return Text.substr(Fields[field].Begin, Fields[field].End - Fields[field].Begin);
+    }
+    bool Blank() const { return Body().empty() && !HalfCharacter; }
+};
+
+// A field's text in UTF-8, NULL, or not text at all in the table's encoding.
+struct TFieldText {
+    enum class TKind { Text, Null, Invalid } Kind = TKind::Invalid;
+    std::string Text;
+};
+
+// Reads a table: its encoding and delimiter, its header and the columns the
+// options name, then one record at a time, each byte kept. Time is linear in
+// the input; memory follows the longest record.
+class TTableReader {
+public:
+    // Reads up to the header; throws EUnreadableTable.
+    TTableReader(const TTableOptions& options, TInput& input);
+
+    // The next record, valid until the next call; false at the end or on a read error.
+    bool Next(TRecord& record);
+
+    // Why a record cannot be read as text, or nothing: a quote never closed,
+    // half a UTF-16 character, bytes that are not text in the encoding.
+    std::optional<std::string> Problem(const TRecord& record);
+
+    TFieldText Field(const TRecord& record, size_t index) const;
+    // "FILE:LINE: KEY VALUE: ", or "FILE: " for line 0, as messages begin.
+    std::string Place(const TRecord* record, size_t line) const;
+    // A column as messages name it: its header name, or "column 3".
+    std::string ColumnName(size_t index) const;
+    // The column a header name or a 1-based number names; nothing when none does.
+    std::optional<size_t> FindColumn(std::string_view column) const;
+    // The same, or EUnreadableTable naming the option.
+    size_t Column(std::string_view column, std::string_view option) const;
+
+    const TTableOptions& Options() const { return options_; }
+    const std::vector<std::string>& Header() const { return header_; } // empty without one
+    // The header row as read, when the table has one.
+    const TRecord& HeaderRecord() const { return headerRecord_; }
+    size_t NeedColumn() const { return needColumn_; }
+    size_t LevelColumn() const { return levelColumn_; }
+    char Delimiter() const { return delimiter_; }
+    TTextEncoding Encoding() const { return encoding_; }
+    bool HadMark() const { return input_.HadMark(); }
+    bool Quoting() const; // whether a field may be quoted
+    int Error() const { return input_.Error(); }
+    std::optional<char> OddByte() const { return input_.OddByte(); }
+
+    // A UTF-8 text as a field of this table: quoted or escaped as its format
+    // needs, in its encoding (the reader's form).
+    const std::string& EncodeField(std::string_view text);
+    // A record with one field's text replaced, quoted as the field was.
+    std::string ReplaceField(const TRecord& record, size_t index, std::string_view text);
+
+private:
+    void DecideEncoding();
+    void ReadHeader();
+    bool Scan(TRecord& record);
+    std::optional<std::string> ToUtf8(std::string_view raw) const;
+    std::string Unquote(std::string_view text) const;
+    std::string Quote(std::string_view text) const;
+
+    const TTableOptions& options_;
+    TInput& input_;
+    TTextEncoding encoding_ = TTextEncoding::Utf8;
+    bool encodingAsked_ = false;
+    bool mixReported_ = false;
+    char delimiter_ = ',';
+    bool special_[256] = {}; // bytes the scanner stops at
+    bool leadBytes_ = false; // a double-byte lead takes the next byte with it
+    std::vector<std::string> header_;
+    std::string headerText_; // the header record's bytes, kept for the commands
+    TRecord headerRecord_;
+    size_t needColumn_ = 0;
+    size_t levelColumn_ = 0;
+    std::optional<size_t> keyColumn_;
+    size_t nextLine_ = 1;
+    size_t consumed_ = 0; // the last record handed out, consumed at the next call
+    bool oddByteHandedOut_ = false;
+    std::unordered_map<std::string, std::string> encoded_; // EncodeField's results
+};
+
+// Writes text in the reader's form as the table's bytes: UTF-16 again where
+// it was read as UTF-16.
+class TTableWriter {
+public:
+    TTableWriter(const TTableReader& reader, std::ostream& out);
+    void WriteMark(); // the byte-order mark the input began with, if any
+    // A record's text; a record that ends in half a UTF-16 character gets that byte back.
+    void Write(std::string_view text, const TRecord* record = nullptr);
+    std::ostream& Out() { return out_; }
+
+private:
+    const TTableReader& reader_;
+    std::ostream& out_;
+    std::string utf16_;
+};
 
 } // namespace cli

@@ -39,6 +39,20 @@ void AppendHex(std::string& out, uint32_t value, int digits) {
     }
 }
 
+// A surrogate written as three bytes, as a lone one from UTF-16 text comes
+// through: 0 when the text does not start with one.
+char32_t EncodedSurrogate(std::string_view text) {
+    if (text.size() < 3 || static_cast<unsigned char>(text[0]) != 0xED) {
+        return 0;
+    }
+    const auto second = static_cast<unsigned char>(text[1]);
+    const auto third = static_cast<unsigned char>(text[2]);
+    if (second < 0xA0 || second > 0xBF || (third & 0xC0u) != 0x80u) {
+        return 0;
+    }
+    return 0xD000u | (second & 0x3Fu) << 6 | (third & 0x3Fu);
+}
+
 } // namespace
 
 TUtf8Sequence DecodeUtf8(std::string_view text) {
@@ -78,6 +92,13 @@ std::string VisibleText(std::string_view text, size_t maxCharacters) {
             return shown + "…";
         }
         const TUtf8Sequence decoded = DecodeUtf8(text.substr(at));
+        if (const char32_t surrogate =
+                decoded.Length == 0 ? EncodedSurrogate(text.substr(at)) : 0) {
+            shown += "\\u";
+            AppendHex(shown, surrogate, 4);
+            at += 3;
+            continue;
+        }
         if (decoded.Length == 0) {
             shown += "\\x";
             AppendHex(shown, static_cast<unsigned char>(text[at]), 2);

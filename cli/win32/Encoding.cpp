@@ -62,12 +62,16 @@ std::optional<std::string> Convert(UINT to, UINT from, std::string_view text) {
 
 } // namespace
 
-std::optional<std::string> Gb18030ToUtf8(std::string_view text) {
+std::optional<std::string> ChineseToUtf8(std::string_view text) {
     return Convert(CP_UTF8, ChineseCodePage(), text);
 }
 
-std::optional<std::string> Utf8ToGb18030(std::string_view text) {
+std::optional<std::string> Utf8ToChinese(std::string_view text) {
     return Convert(ChineseCodePage(), CP_UTF8, text);
+}
+
+std::string_view ChineseEncodingName() {
+    return ChineseCodePage() == Gb18030 ? "GB18030" : "GBK (code page 936)";
 }
 
 } // namespace cli

@@ -3,15 +3,35 @@
 # Run as: cmake -DNEEDLEVEL=<program> -DWORK_DIR=<folder for the inputs>
 #         -DINPUTS=<folder of fixture inputs> -DTABLES=<folder of item tables>
 #         -DVERSION=<the project's version>
-#         [-DEMULATOR=<runner>] -P NeedLevelCases.cmake
+#         [-DEMULATOR=<runner>] [-DCASE=<name>] -P NeedLevelCases.cmake
+# runs every case, or the one named; -DLIST_FILE=<file> writes the cases'
+# names to the file instead, one a line, so that each is a test of its own.
 
 cmake_policy(VERSION 3.25)
-if(NOT DEFINED NEEDLEVEL OR NOT DEFINED WORK_DIR OR NOT DEFINED INPUTS OR NOT DEFINED TABLES
-   OR NOT DEFINED VERSION)
+if(NOT DEFINED LIST_FILE AND (NOT DEFINED NEEDLEVEL OR NOT DEFINED WORK_DIR
+   OR NOT DEFINED INPUTS OR NOT DEFINED TABLES OR NOT DEFINED VERSION))
     message(FATAL_ERROR "NEEDLEVEL, WORK_DIR, INPUTS, TABLES and VERSION must be given")
 endif()
 set(failures 0)
 set(tab "\t")
+
+# Sets result to whether the case named runs now; lists it in list mode.
+function(selected name result)
+    if(DEFINED LIST_FILE)
+        file(APPEND "${LIST_FILE}" "${name}\n")
+        set(${result} FALSE PARENT_SCOPE)
+    elseif(NOT DEFINED CASE OR CASE STREQUAL name)
+        set(${result} TRUE PARENT_SCOPE)
+    else()
+        set(${result} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+
+function(fail name details)
+    message("FAIL ${name}${details}")
+    math(EXPR failures "${failures} + 1")
+    set(failures ${failures} PARENT_SCOPE)
+endfunction()
 
 function(first_line variable)
     string(FIND "${${variable}}" "\n" line_end)
@@ -39,16 +59,20 @@ macro(compare_stream label actual key)
 endmacro()
 
 # expect(<name> [ARGS <arg>...] [STDIN <text> | STDIN_FILE <file>] [IN_DIR <folder>]
-#        [OUT_FILE <file>] OUT|OUT_FIRST_LINE <text> | OUT_SAME_AS <file>
+#        [OUT_FILE <file>] [ERR_FILE <file>] OUT|OUT_FIRST_LINE|OUT_MATCHES <text> | OUT_SAME_AS <file>
 #        ERR|ERR_FIRST_LINE|ERR_MATCHES <text> STATUS <code>)
 # The _FIRST_LINE forms compare only the first line, for texts that end in the
 # usage; ERR_MATCHES takes a regular expression, for the system's own words.
-# OUT_FILE sends the output to a file (/dev/full) instead of capturing it;
-# OUT_SAME_AS compares the output byte for byte with a file. IN_DIR is the
-# folder the program runs in.
+# OUT_FILE and ERR_FILE send the output or the errors to a file (/dev/full)
+# instead of capturing them; OUT_SAME_AS compares the output byte for byte
+# with a file. IN_DIR is the folder the program runs in.
 function(expect name)
+    selected(${name} run)
+    if(NOT run)
+        return()
+    endif()
     cmake_parse_arguments(PARSE_ARGV 1 CASE ""
-        "STDIN;STDIN_FILE;IN_DIR;OUT_FILE;OUT;OUT_FIRST_LINE;OUT_SAME_AS;ERR;ERR_FIRST_LINE;ERR_MATCHES;STATUS"
+        "STDIN;STDIN_FILE;IN_DIR;OUT_FILE;ERR_FILE;OUT;OUT_FIRST_LINE;OUT_MATCHES;OUT_SAME_AS;ERR;ERR_FIRST_LINE;ERR_MATCHES;STATUS"
         "ARGS")
     if(DEFINED CASE_STDIN_FILE)
         set(input_file "${CASE_STDIN_FILE}")
@@ -64,6 +88,11 @@ function(expect name)
         set(output_to OUTPUT_FILE "${CASE_OUT_FILE}")
         set(out "")
     endif()
+    set(errors_to ERROR_VARIABLE err)
+    if(DEFINED CASE_ERR_FILE)
+        set(errors_to ERROR_FILE "${CASE_ERR_FILE}")
+        set(err "")
+    endif()
     if(NOT DEFINED CASE_IN_DIR)
         set(CASE_IN_DIR "${WORK_DIR}")
     endif()
@@ -72,7 +101,7 @@ function(expect name)
         WORKING_DIRECTORY "${CASE_IN_DIR}"
         INPUT_FILE "${input_file}"
         ${output_to}
-        ERROR_VARIABLE err
+        ${errors_to}
         RESULT_VARIABLE status)
     set(problems "")
     if(DEFINED CASE_OUT_SAME_AS)
@@ -89,8 +118,7 @@ function(expect name)
         string(APPEND problems "\n  status:   ${status}, expected ${CASE_STATUS}")
     endif()
     if(problems)
-        message("FAIL ${name}${problems}")
-        math(EXPR failures "${failures} + 1")
+        fail(${name} "${problems}")
         set(failures ${failures} PARENT_SCOPE)
     else()
         message("ok   ${name}")
@@ -174,6 +202,11 @@ expect(utf16_little_endian ARGS pack STDIN_FILE "${INPUTS}/utf16le-bom.txt"
     OUT "2621441\n\n" ERR "line 2: '五' is not a valid integer value\n" STATUS 1)
 expect(utf16_big_endian_last_line_unended ARGS pack STDIN_FILE "${INPUTS}/utf16be-bom.txt"
     OUT "2621441\n196610\n" ERR "" STATUS 0)
+expect(utf16_odd_byte_is_half_a_character ARGS pack STDIN_FILE "${INPUTS}/utf16le-odd-byte.txt"
+    OUT "2621441\n\n" ERR "line 2: ends in half a UTF-16 character\n" STATUS 1)
+expect(utf16_lone_surrogate_shown ARGS pack STDIN_FILE "${INPUTS}/utf16le-lone-surrogate.txt"
+    OUT "\n" ERR "line 1: '\\uD800' is not a valid integer value\n" STATUS 1)
+expect(bare_cr_ends_lines ARGS pack STDIN "1 40\r2 3\r" OUT "2621441\n196610\n" ERR "" STATUS 0)
 expect(bad_bytes_fail_their_line_only ARGS pack STDIN_FILE "${INPUTS}/bad-bytes.txt"
     OUT "2621441\n\n\n2949125\n"
     ERR "line 2: '\\xFF' is not a valid integer value\nline 3: '1\\x002' is not a valid integer value\n"
@@ -183,14 +216,17 @@ expect(bad_bytes_fail_their_line_only ARGS pack STDIN_FILE "${INPUTS}/bad-bytes.
 foreach(command kinds "pack;1;40" "split;-1" "explain;45;131075" --help --version)
     string(REPLACE ";" "_" label "${command}")
     expect(full_disk_${label} ARGS ${command} OUT_FILE /dev/full OUT ""
-        ERR_MATCHES "^needlevel: write error: [^\n]+\n$" STATUS 1)
+        ERR_MATCHES "^needlevel: write error: [^\n]+\n$" STATUS 2)
 endforeach()
 expect(full_disk_batch ARGS split STDIN "1\n2\n" OUT_FILE /dev/full OUT ""
-    ERR_MATCHES "^needlevel: write error: [^\n]+\n$" STATUS 1)
+    ERR_MATCHES "^needlevel: write error: [^\n]+\n$" STATUS 2)
 expect(directory_as_input ARGS pack STDIN_FILE / OUT ""
-    ERR_MATCHES "^needlevel: read error: [^\n]+\n$" STATUS 1)
+    ERR_MATCHES "^needlevel: read error: [^\n]+\n$" STATUS 2)
+expect(batch_messages_lost ARGS pack STDIN "x 1\n" ERR_FILE /dev/full OUT "\n" ERR "" STATUS 2)
 
 # A reader that goes away ends the program quietly, and not as a success.
+selected(closed_pipe run)
+if(run)
 string(REPEAT "1\n" 300000 many_lines)
 file(WRITE "${WORK_DIR}/needlevel-many-lines.in" "${many_lines}")
 execute_process(
@@ -202,71 +238,180 @@ execute_process(
     RESULTS_VARIABLE statuses)
 list(GET statuses 0 status)
 if(status STREQUAL "0" OR NOT err STREQUAL "" OR NOT out STREQUAL "1${tab}0\n")
-    message("FAIL closed_pipe\n  status: ${status}\n  output: [${out}]\n  errors: [${err}]")
-    math(EXPR failures "${failures} + 1")
+    fail(closed_pipe "\n  status: ${status}\n  output: [${out}]\n  errors: [${err}]")
 else()
     message("ok   closed_pipe (${status})")
 endif()
+endif()
 
-# Item tables: annotate writes every byte back and adds three fields; check
-# reports what looks wrong, the way compilers do, and sums up.
+# Item tables: annotate writes every byte back and adds five fields; check
+# reports what looks wrong, the way compilers do, on the output, and sums up
+# on standard error.
 set(expected "${TABLES}/expected")
 expect(annotate_csv_keeps_quotes_line_breaks_and_crlf ARGS annotate items.csv IN_DIR "${TABLES}"
     OUT_SAME_AS "${expected}/items.csv"
-    ERR "items.csv:6: no requirement kind has Need 99 with NeedLevel 5
-items.csv:8: 'abc' is not a valid integer value
+    ERR "items.csv:8: NeedLevel: 'abc' is not a valid integer value
 items.csv:9: has no NeedLevel field
-items.csv:10: no requirement kind has Need 45 with NeedLevel 327683\n"
+items.csv:10: no requirement kind has Need 45 with NeedLevel 327683
+items.csv: records read: 8, annotated: 4, with other codes: 1, findings: 3\n"
     STATUS 1)
 expect(annotate_from_standard_input ARGS annotate STDIN_FILE "${TABLES}/items-bom.csv"
-    OUT_SAME_AS "${expected}/items-bom.csv" ERR "" STATUS 0)
+    OUT_SAME_AS "${expected}/items-bom.csv"
+    ERR "<stdin>: records read: 1, annotated: 1, with other codes: 0, findings: 0\n" STATUS 0)
 expect(annotate_keeps_utf8_mark ARGS annotate items-bom.csv IN_DIR "${TABLES}"
-    OUT_SAME_AS "${expected}/items-bom.csv" ERR "" STATUS 0)
+    OUT_SAME_AS "${expected}/items-bom.csv"
+    ERR "items-bom.csv: records read: 1, annotated: 1, with other codes: 0, findings: 0\n" STATUS 0)
 expect(annotate_gbk_tab_separated_stays_gbk ARGS annotate items-gbk.tsv IN_DIR "${TABLES}"
-    OUT_SAME_AS "${expected}/items-gbk.tsv" ERR "" STATUS 0)
+    OUT_SAME_AS "${expected}/items-gbk.tsv"
+    ERR "items-gbk.tsv: records read: 2, annotated: 2, with other codes: 0, findings: 0\n" STATUS 0)
 expect(annotate_gbk_and_tabs_named ARGS annotate --encoding GBK --delimiter tab items-gbk.tsv
-    IN_DIR "${TABLES}"
-    OUT_SAME_AS "${expected}/items-gbk.tsv" ERR "" STATUS 0)
+    IN_DIR "${TABLES}" OUT_SAME_AS "${expected}/items-gbk.tsv"
+    ERR "items-gbk.tsv: records read: 2, annotated: 2, with other codes: 0, findings: 0\n" STATUS 0)
 expect(annotate_bad_gbk_line_named_and_kept ARGS annotate items-bad-gbk.tsv IN_DIR "${TABLES}"
     OUT_SAME_AS "${expected}/items-bad-gbk.tsv"
-    ERR "items-bad-gbk.tsv:2: not valid GB18030 text\n" STATUS 1)
+    ERR_MATCHES "^items-bad-gbk.tsv:2: not valid (GB18030|GBK \\(code page 936\\)) text
+items-bad-gbk.tsv: records read: 2, annotated: 1, with other codes: 0, findings: 1\n$" STATUS 1)
+expect(annotate_gbk_whose_first_chinese_reads_as_utf8 ARGS annotate items-gbk-lookalike.csv
+    IN_DIR "${TABLES}" OUT_SAME_AS "${expected}/items-gbk-lookalike.csv"
+    ERR "items-gbk-lookalike.csv: records read: 3, annotated: 3, with other codes: 0, findings: 0\n"
+    STATUS 0)
+expect(annotate_gbk_euro_sign ARGS annotate items-gbk-euro.tsv IN_DIR "${TABLES}"
+    OUT_SAME_AS "${expected}/items-gbk-euro.tsv"
+    ERR "items-gbk-euro.tsv: records read: 1, annotated: 1, with other codes: 0, findings: 0\n"
+    STATUS 0)
 expect(annotate_utf16_stays_utf16 ARGS annotate items-utf16.csv IN_DIR "${TABLES}"
-    OUT_SAME_AS "${expected}/items-utf16.csv" ERR "" STATUS 0)
+    OUT_SAME_AS "${expected}/items-utf16.csv"
+    ERR "items-utf16.csv: records read: 1, annotated: 1, with other codes: 0, findings: 0\n"
+    STATUS 0)
+expect(annotate_utf16_without_mark_named ARGS annotate --encoding utf-16le
+    items-utf16le-nomark.csv IN_DIR "${TABLES}" OUT_SAME_AS "${expected}/items-utf16le-nomark.csv"
+    ERR "items-utf16le-nomark.csv: records read: 1, annotated: 1, with other codes: 0, findings: 0\n"
+    STATUS 0)
+expect(check_utf16_without_mark_unnamed ARGS check items-utf16le-nomark.csv IN_DIR "${TABLES}"
+    OUT "" ERR "items-utf16le-nomark.csv:1: the input looks like UTF-16 without a byte-order mark: name its byte order with --encoding utf-16le or utf-16be\n"
+    STATUS 2)
+expect(annotate_utf16_odd_byte_kept ARGS annotate utf16-odd-byte.csv IN_DIR "${TABLES}"
+    OUT_SAME_AS "${expected}/utf16-odd-byte.csv"
+    ERR "utf16-odd-byte.csv:2: ends in half a UTF-16 character
+utf16-odd-byte.csv: records read: 1, annotated: 0, with other codes: 0, findings: 1\n" STATUS 1)
+expect(check_utf16_lone_surrogate ARGS check utf16-lone-surrogate.csv IN_DIR "${TABLES}"
+    OUT "utf16-lone-surrogate.csv:2: not valid UTF-16 text\n"
+    ERR "utf16-lone-surrogate.csv: records read: 1, checked: 0, with other codes: 0, findings: 1\n"
+    STATUS 1)
 expect(annotate_semicolons_and_columns_by_number ARGS annotate --need 1 --level=2
-    items-semicolon.csv IN_DIR "${TABLES}"
-    OUT_SAME_AS "${expected}/items-semicolon.csv" ERR "" STATUS 0)
+    items-semicolon.csv IN_DIR "${TABLES}" OUT_SAME_AS "${expected}/items-semicolon.csv"
+    ERR "items-semicolon.csv: records read: 1, annotated: 1, with other codes: 0, findings: 0\n"
+    STATUS 0)
 expect(annotate_passes_blank_lines ARGS annotate blank-lines.csv IN_DIR "${TABLES}"
-    OUT_SAME_AS "${expected}/blank-lines.csv" ERR "" STATUS 0)
-expect(check_findings ARGS check items.csv IN_DIR "${TABLES}" OUT ""
-    ERR "items.csv:7: the low half of NeedLevel is a class under Need 10: 0, 1 or 2, not 5
-items.csv:8: 'abc' is not a valid integer value
+    OUT_SAME_AS "${expected}/blank-lines.csv"
+    ERR "blank-lines.csv: records read: 1, annotated: 1, with other codes: 0, findings: 0\n" STATUS 0)
+expect(annotate_bare_cr_line_ends ARGS annotate bare-cr.csv IN_DIR "${TABLES}"
+    OUT_SAME_AS "${expected}/bare-cr.csv"
+    ERR "bare-cr.csv: records read: 2, annotated: 2, with other codes: 0, findings: 0\n" STATUS 0)
+expect(check_bare_cr_line_ends ARGS check bare-cr.csv IN_DIR "${TABLES}"
+    OUT "bare-cr.csv:3: the low half of NeedLevel is a class under Need 10: 0, 1 or 2, not 5\n"
+    ERR "bare-cr.csv: records read: 2, checked: 2, with other codes: 0, findings: 1\n" STATUS 1)
+expect(annotate_quiet_on_codes_of_no_kind ARGS annotate STDIN "Need,NeedLevel\n0,0\n0,5\n7,1\n"
+    OUT "Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh\n0,0,,,,,\n0,5,,,,,\n7,1,,,,,\n"
+    ERR "<stdin>: records read: 3, annotated: 0, with other codes: 3, findings: 0\n" STATUS 0)
+set(open_quote "Need,NeedLevel,Name\n10,2621441,\"Sword\n10,5,Bad\n10,7,Bad\n")
+expect(check_quote_never_closed ARGS check STDIN "${open_quote}"
+    OUT "<stdin>:2: a quoted field that begins on line 2 is never closed\n"
+    ERR "<stdin>: records read: 1, checked: 0, with other codes: 0, findings: 1\n" STATUS 1)
+expect(annotate_quote_never_closed_kept ARGS annotate STDIN "${open_quote}"
+    OUT "Need,NeedLevel,Name,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh\n10,2621441,\"Sword\n10,5,Bad\n10,7,Bad\n"
+    ERR "<stdin>:2: a quoted field that begins on line 2 is never closed
+<stdin>: records read: 1, annotated: 0, with other codes: 0, findings: 1\n" STATUS 1)
+expect(check_findings ARGS check items.csv IN_DIR "${TABLES}"
+    OUT "items.csv:7: the low half of NeedLevel is a class under Need 10: 0, 1 or 2, not 5
+items.csv:8: NeedLevel: 'abc' is not a valid integer value
 items.csv:9: has 3 fields, the header 4
-items.csv:10: the high half of NeedLevel is a class under Need 45: 0, 1 or 2, not 5
-items.csv: records read: 8, checked: 7, with other codes: 1, findings: 4\n"
+items.csv:10: the high half of NeedLevel is a class under Need 45: 0, 1 or 2, not 5\n"
+    ERR "items.csv: records read: 8, checked: 5, with other codes: 1, findings: 4\n"
+    STATUS 1)
+expect(check_findings_name_their_key ARGS check --key Id items.csv IN_DIR "${TABLES}"
+    OUT "items.csv:7: Id 5: the low half of NeedLevel is a class under Need 10: 0, 1 or 2, not 5
+items.csv:8: Id 6: NeedLevel: 'abc' is not a valid integer value
+items.csv:9: Id 7: has 3 fields, the header 4
+items.csv:10: Id 8: the high half of NeedLevel is a class under Need 45: 0, 1 or 2, not 5\n"
+    ERR "items.csv: records read: 8, checked: 5, with other codes: 1, findings: 4\n"
     STATUS 1)
 expect(check_clean_gbk_table ARGS check items-gbk.tsv IN_DIR "${TABLES}" OUT ""
     ERR "items-gbk.tsv: records read: 2, checked: 2, with other codes: 0, findings: 0\n" STATUS 0)
-expect(check_bad_gbk ARGS check items-bad-gbk.tsv IN_DIR "${TABLES}" OUT ""
-    ERR "items-bad-gbk.tsv:2: not valid GB18030 text
-items-bad-gbk.tsv: records read: 2, checked: 1, with other codes: 0, findings: 1\n" STATUS 1)
-expect(check_need_not_a_number ARGS check STDIN "Need,NeedLevel\nx,1\n" OUT ""
-    ERR "<stdin>:2: Need: 'x' is not a valid integer value
-<stdin>: records read: 1, checked: 0, with other codes: 0, findings: 1\n" STATUS 1)
+expect(check_header_line_break_before_delimiters ARGS check
+    STDIN "Id;\"Long\nname\";Need;NeedLevel\n1;x;10;2621441\n" OUT ""
+    ERR "<stdin>: records read: 1, checked: 1, with other codes: 0, findings: 0\n" STATUS 0)
+expect(check_as_a_database_reads
+    ARGS check STDIN "Need,NeedLevel\nabc,1\n,5\n0,40级\n10,0x280001\n10, 7\n10,+5\n99,\n0,$10\n10,2621441\n"
+    OUT "<stdin>:2: Need: 'abc' is not a valid integer value
+<stdin>:3: Need is empty: a database stores 0 or NULL for it
+<stdin>:4: NeedLevel: '40级' is not a valid integer value
+<stdin>:5: NeedLevel: '0x280001' is hexadecimal: a database reads it as 0
+<stdin>:6: NeedLevel: ' 7' has blanks around the number: a database may read it otherwise
+<stdin>:7: NeedLevel: '+5' has a plus sign: a database may read it otherwise
+<stdin>:8: NeedLevel is empty: a database stores 0 or NULL for it
+<stdin>:9: NeedLevel: '$10' is hexadecimal: a database reads it as 0\n"
+    ERR "<stdin>: records read: 9, checked: 1, with other codes: 0, findings: 8\n" STATUS 1)
+expect(check_bad_gbk ARGS check items-bad-gbk.tsv IN_DIR "${TABLES}"
+    OUT_MATCHES "^items-bad-gbk.tsv:2: not valid (GB18030|GBK \\(code page 936\\)) text\n$"
+    ERR "items-bad-gbk.tsv: records read: 2, checked: 1, with other codes: 0, findings: 1\n" STATUS 1)
 expect(check_unknown_column ARGS check --level Level items.csv IN_DIR "${TABLES}" OUT ""
     ERR "items.csv:1: the header has no column 'Level'\n" STATUS 2)
+expect(check_two_columns_of_one_name ARGS check STDIN "Need,NeedLevel,needlevel\n10,1,2\n" OUT ""
+    ERR "<stdin>:1: two columns are named NeedLevel: choose one with --level\n" STATUS 2)
+expect(check_columns_of_one_name_chosen_by_number ARGS check --level 2
+    STDIN "Need,NeedLevel,needlevel\n10,2621441,x\n" OUT ""
+    ERR "<stdin>: records read: 1, checked: 1, with other codes: 0, findings: 0\n" STATUS 0)
 expect(check_encoding_that_does_not_fit ARGS check --encoding utf-8 items-gbk.tsv
-    IN_DIR "${TABLES}" OUT "" ERR "items-gbk.tsv:1: the header is not valid UTF-8\n" STATUS 2)
+    IN_DIR "${TABLES}" OUT "" ERR "items-gbk.tsv:1: the header is not valid UTF-8 text\n" STATUS 2)
 expect(check_utf16_without_mark ARGS check --encoding utf-16 items.csv IN_DIR "${TABLES}" OUT ""
-    ERR "items.csv:1: the input has no UTF-16 byte-order mark\n" STATUS 2)
+    ERR "items.csv:1: the input has no UTF-16 byte-order mark: name its byte order with --encoding utf-16le or utf-16be\n"
+    STATUS 2)
 expect(check_missing_file ARGS check missing.csv IN_DIR "${TABLES}" OUT ""
     ERR_MATCHES "^needlevel: cannot open missing.csv: [^\n]+\n$" STATUS 2)
 expect(check_empty_input ARGS check OUT "" ERR "<stdin>: the table has no header row\n" STATUS 2)
+expect(check_unreadable_standard_input ARGS check STDIN_FILE / OUT ""
+    ERR_MATCHES "^needlevel: read error: [^\n]+\n$" STATUS 2)
+expect(check_report_lost ARGS check items-gbk.tsv IN_DIR "${TABLES}" ERR_FILE /dev/full OUT ""
+    ERR "" STATUS 2)
+expect(check_findings_lost ARGS check items.csv IN_DIR "${TABLES}" OUT_FILE /dev/full OUT ""
+    ERR_MATCHES "^items.csv: records read: 8, [^\n]+\nneedlevel: write error: [^\n]+\n$" STATUS 2)
+expect(annotate_output_lost ARGS annotate items-gbk.tsv IN_DIR "${TABLES}" OUT_FILE /dev/full OUT ""
+    ERR_MATCHES "^items-gbk.tsv: records read: [^\n]+\nneedlevel: write error: [^\n]+\n$" STATUS 2)
 expect(check_unknown_option ARGS check --sheet 1 OUT ""
     ERR_FIRST_LINE "needlevel: unknown option '--sheet'" STATUS 2)
 expect(check_bad_delimiter ARGS check --delimiter : OUT ""
     ERR_FIRST_LINE "needlevel: --delimiter takes \",\", \";\" or \"tab\"" STATUS 2)
 
+# Tables without a header row, and MySQL's text format.
+set(headerless "1${tab}Sword${tab}10${tab}3\n")
+expect(check_headerless_refused ARGS check --need 3 --level 4 STDIN "${headerless}" OUT ""
+    ERR "<stdin>:1: the header's columns 3 and 4 hold numbers ('10' and '3'): for a table without a header row, add --no-header\n"
+    STATUS 2)
+expect(check_no_header ARGS check --no-header --need 3 --level 4 STDIN "${headerless}"
+    OUT "<stdin>:1: the low half of NeedLevel is a class under Need 10: 0, 1 or 2, not 3\n"
+    ERR "<stdin>: records read: 1, checked: 1, with other codes: 0, findings: 1\n" STATUS 1)
+expect(check_no_header_columns_by_number ARGS check --no-header STDIN "${headerless}" OUT ""
+    ERR "<stdin>: without a header, columns are named by number, not 'Need'\n" STATUS 2)
+expect(annotate_mysql_outfile ARGS annotate --format mysql --no-header --need 3 --level 4
+    items-mysql.tsv IN_DIR "${TABLES}" OUT_SAME_AS "${expected}/items-mysql.tsv"
+    ERR "items-mysql.tsv: records read: 5, annotated: 4, with other codes: 0, NULL: 1, findings: 0\n"
+    STATUS 0)
+expect(check_mysql_outfile ARGS check --format mysql --no-header --need 3 --level 4 --key 1
+    items-mysql.tsv IN_DIR "${TABLES}"
+    OUT "items-mysql.tsv:5: column 1 = 4: the low half of NeedLevel is a class under Need 10: 0, 1 or 2, not 5\n"
+    ERR "items-mysql.tsv: records read: 5, checked: 4, with other codes: 0, NULL: 1, findings: 1\n"
+    STATUS 1)
+expect(annotate_mysql_csv_recipe ARGS annotate --format mysql items-mysql.csv IN_DIR "${TABLES}"
+    OUT_SAME_AS "${expected}/items-mysql.csv"
+    ERR "items-mysql.csv: records read: 3, annotated: 2, with other codes: 0, NULL: 1, findings: 0\n"
+    STATUS 0)
+expect(check_bad_format ARGS check --format xml OUT ""
+    ERR_FIRST_LINE "needlevel: --format takes csv or mysql" STATUS 2)
+
 # The kinds table: header and first and last rows.
+selected(kinds run)
+if(run)
 execute_process(COMMAND ${EMULATOR} "${NEEDLEVEL}" kinds OUTPUT_VARIABLE kinds RESULT_VARIABLE status)
 string(REPLACE "\n" ";" rows "${kinds}")
 list(GET rows 0 header)
@@ -277,10 +422,10 @@ if(NOT status EQUAL 0 OR NOT count EQUAL 16
    OR NOT header STREQUAL "index${tab}need${tab}list${tab}low${tab}high${tab}preset"
    OR NOT first STREQUAL "0${tab}10${tab}需要职业与等级${tab}职业(0=战 1=法 2=道)${tab}佩戴需要等级${tab}"
    OR NOT last STREQUAL "13${tab}45${tab}需要转生等级与道士职业${tab}佩戴需要转生等级${tab}佩戴需要道士职业${tab}2")
-    message("FAIL kinds\n${kinds}")
-    math(EXPR failures "${failures} + 1")
+    fail(kinds "\n${kinds}")
 else()
     message("ok   kinds")
+endif()
 endif()
 
 if(failures GREATER 0)

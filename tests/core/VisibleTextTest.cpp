@@ -39,7 +39,7 @@ const VisibleCase VisibleCases[] = {
      "\\xE4\\xB8a"},
     {"overlong_slash", "\xC0\xAF", "\\xC0\\xAF"},
     {"overlong_three_bytes", "\xE0\x80\xAF", "\\xE0\\x80\\xAF"},
-    {"surrogate_half", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+    {"surrogate_half_as_utf16_reads_it", "\xED\xA0\x80", "\\uD800"},
     {"beyond_unicode", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
     {"largest_code_point_kept", "\U0010FFFF", "\U0010FFFF"},
     {"exactly_200_whole", tests::Repeat("a", 200), tests::Repeat("a", 200)},

@@ -1,0 +1,122 @@
+// annotate: the table again, every byte as it was, with what each record's
+// Need and NeedLevel mean added as five fields.
+#include "cli/Kinds.h"
+#include "cli/TableCommand.h"
+#include "core/Calculator.h"
+
+#include <array>
+#include <ostream>
+
+namespace cli {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> AddedColumns{"NeedKind", "NeedLowMeaning", "NeedLow",
+                                                       "NeedHighMeaning", "NeedHigh"};
+
+using TAdded = std::array<std::string, AddedColumns.size()>;
+
+// The record with the added fields before its line end.
+void WriteWithAdded(TTableRun& run, const TRecord& record, const TAdded& added) {
+    std::string line(record.Body());
+    for (const std::string& field : added) {
+        line += run.Reader.Delimiter();
+        line += run.Reader.EncodeField(field);
+    }
+    line += record.LineEnd;
+    run.Output.Write(line, &record);
+}
+
+// Two kinds of one code share a field, joined so that no added field ever
+// holds a delimiter, a tab or a line break.
+void Join(std::string& field, std::string_view text) {
+    field.append(field.empty() ? "" : " / ").append(text);
+}
+
+// What the record means; false when its Need names kinds that do not fit it.
+bool Explain(const TRequirement& requirement, TAdded& added) {
+    const core::TNeedLevelHalves halves = core::UnpackNeedLevel(requirement.Level);
+    for (const core::TRequirementKind* kind : KindsOfCode(requirement.Need)) {
+        if (KindFits(*kind, halves)) {
+            Join(added[0], kind->ListText);
+            Join(added[1], kind->LowCaption);
+            Join(added[3], kind->HighCaption);
+        }
+    }
+    added[2] = core::IntToStr(halves.low);
+    added[4] = core::IntToStr(halves.high);
+    return !added[0].empty();
+}
+
+int Run(TTableRun& run) {
+    TTableReader& reader = run.Reader;
+    run.Output.WriteMark();
+    if (reader.Options().Header) {
+        TAdded names;
+        std::copy(AddedColumns.begin(), AddedColumns.end(), names.begin());
+        WriteWithAdded(run, reader.HeaderRecord(), names);
+    }
+    size_t read = 0;
+    size_t annotated = 0;
+    size_t otherCodes = 0;
+    size_t nulls = 0;
+    TRecord record;
+    while (run.Output.Out() && reader.Next(record)) {
+        if (record.Blank()) {
+            run.Output.Write(record.Text, &record); // no record, as in every CSV reader
+            continue;
+        }
+        ++read;
+        TAdded added;
+        if (const std::optional<std::string> problem = reader.Problem(record)) {
+            run.Findings.Report(record, *problem, record.OpenQuoteLine);
+            if (record.OpenQuoteLine != 0 || record.HalfCharacter) {
+                run.Output.Write(record.Text, &record); // fields added there would not be fields
+            } else {
+                WriteWithAdded(run, record, added);
+            }
+            continue;
+        }
+        TRequirement requirement;
+        std::string finding;
+        const TIntegerField::TKind kind = ReadRequirement(reader, record, requirement, finding);
+        if (kind == TIntegerField::TKind::Bad) {
+            run.Findings.Report(record, finding);
+        } else if (kind == TIntegerField::TKind::Null) {
+            ++nulls;
+        } else if (KindsOfCode(requirement.Need).empty()) {
+            ++otherCodes; // a code of the game's that no kind here describes
+        } else if (Explain(requirement, added)) {
+            ++annotated;
+        } else {
+            added = {};
+            run.Findings.Report(record, "no requirement kind has Need " +
+                                            core::IntToStr(requirement.Need) + " with NeedLevel " +
+                                            core::IntToStr(requirement.Level));
+        }
+        WriteWithAdded(run, record, added);
+    }
+    run.Err << reader.Place(nullptr, 0) << "records read: " << read << ", annotated: " << annotated
+            << ", with other codes: " << otherCodes;
+    if (reader.Options().Format == TTableFormat::MySql) {
+        run.Err << ", NULL: " << nulls;
+    }
+    run.Err << ", findings: " << run.Findings.Count() << '\n';
+    return run.Findings.Count() > 0 ? 1 : 0;
+}
+
+} // namespace
+
+extern const TTableCommand AnnotateCommand{
+    "annotate",
+    "the table again, every byte as it was, with five fields added to each record:\n"
+    "the kind (NeedKind), what the low half means and its value (NeedLowMeaning,\n"
+    "NeedLow), and the same for the high half (NeedHighMeaning, NeedHigh)",
+    {},
+    {},
+    false,
+    nullptr,
+    Run,
+};
+
+} // namespace cli

@@ -1,0 +1,230 @@
+#include "cli/Table.h"
+
+#include "cli/Streams.h"
+#include "tests/NamedRow.h"
+
+#include <chrono>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+// A file descriptor that reads as the given pieces, each in a read of its
+// own, as a pipe delivers what a slow writer writes.
+class TPipe {
+public:
+    explicit TPipe(std::vector<std::string> pieces) {
+        if (pipe(ends_) != 0) {
+            throw std::runtime_error("no pipe");
+        }
+        writer_ = std::thread([this, pieces = std::move(pieces)] {
+            for (const std::string& piece : pieces) {
+                EXPECT_EQ(write(ends_[1], piece.data(), piece.size()),
+                          static_cast<ssize_t>(piece.size()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            close(ends_[1]);
+        });
+    }
+    ~TPipe() {
+        writer_.join();
+        close(ends_[0]);
+    }
+    int Descriptor() const { return ends_[0]; }
+
+private:
+    int ends_[2] = {-1, -1};
+    std::thread writer_;
+};
+
+struct TLine {
+    std::string Text;
+    std::string End;
+    bool Half = false;
+    bool operator==(const TLine&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const TLine& line) {
+    return os << "[" << line.Text << "|" << testing::PrintToString(line.End)
+              << (line.Half ? "|half" : "") << "]";
+}
+
+std::vector<TLine> ReadLines(std::vector<std::string> pieces) {
+    TPipe pipe(std::move(pieces));
+    cli::TInput input(pipe.Descriptor());
+    cli::TLineReader reader(input);
+    std::vector<TLine> lines;
+    cli::TLineReader::TLine line;
+    while (reader.ReadLine(line)) {
+        lines.push_back({std::string(line.Text), std::string(line.End), line.HalfCharacter});
+    }
+    return lines;
+}
+
+struct LineCase : tests::TNamedRow {
+    std::vector<std::string> pieces;
+    std::vector<TLine> lines;
+};
+
+const LineCase LineCases[] = {
+    {"every_line_end", {"a\nb\r\nc\rd"}, {{"a", "\n"}, {"b", "\r\n"}, {"c", "\r"}, {"d", ""}}},
+    {"crlf_split_across_reads", {"a\r", "\nb\r"}, {{"a", "\r\n"}, {"b", "\r"}}},
+    {"utf8_mark_split_across_reads",
+     {"\xEF", "\xBB\xBF"
+              "1 2\n"},
+     {{"1 2", "\n"}}},
+    {"utf8_character_split_across_reads", {"\xE4\xBA", "\x94\n"}, {{"\xE4\xBA\x94", "\n"}}},
+    {"not_a_mark_after_all", {"\xEF", "x\n"}, {{"\xEFx", "\n"}}},
+    {"utf16_mark_and_unit_split",
+     {"\xFF",
+      "\xFE"
+      "1",
+      "\0\n\0"s},
+     {{"1", "\n"}}},
+    {"utf16_odd_byte_held_back",
+     {"\xFF\xFE"
+      "1\0\n\0"
+      "2"s},
+     {{"1", "\n"}, {"", "", true}}},
+    {"utf16_odd_byte_after_text",
+     {"\xFF\xFE"
+      "1\0"
+      "2"s},
+     {{"1", "", true}}},
+    {"utf16_lone_surrogate_kept",
+     {"\xFE\xFF\xD8\x00\x00\x31"s},
+     {{"\xED\xA0\x80"
+       "1",
+       ""}}},
+};
+
+class LineReader : public testing::TestWithParam<LineCase> {};
+
+TEST_P(LineReader, ReadsLinesWhateverTheReadsCut) {
+    EXPECT_EQ(ReadLines(GetParam().pieces), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(, LineReader, testing::ValuesIn(LineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The fields of each record of a table, as the reader gives them in UTF-8.
+std::vector<std::vector<std::string>> ReadTable(const std::string& table,
+                                                cli::TTableOptions options = {}) {
+    TPipe pipe({table});
+    cli::TInput input(pipe.Descriptor());
+    options.Header = false;
+    options.NeedColumn = "1";
+    options.LevelColumn = "1";
+    cli::TTableReader reader(options, input);
+    std::vector<std::vector<std::string>> records;
+    cli::TRecord record;
+    while (reader.Next(record)) {
+        std::vector<std::string>& fields = records.emplace_back();
+        for (size_t i = 0; i < record.Fields.size(); ++i) {
+            const cli::TFieldText field = reader.Field(record, i);
+            fields.push_back(field.Kind == cli::TFieldText::TKind::Null ? "NULL" : field.Text);
+        }
+    }
+    return records;
+}
+
+using TRecords = std::vector<std::vector<std::string>>;
+
+struct FieldCase : tests::TNamedRow {
+    std::string table;
+    cli::TTableFormat format;
+    TRecords records;
+};
+
+constexpr auto Csv = cli::TTableFormat::Csv;
+constexpr auto MySql = cli::TTableFormat::MySql;
+
+const FieldCase FieldCases[] = {
+    {"plain", "a,b,c\n", Csv, {{"a", "b", "c"}}},
+    {"empty_fields_kept", ",,\n", Csv, {{"", "", ""}}},
+    {"quoted_delimiter", "\"a,b\",c\n", Csv, {{"a,b", "c"}}},
+    {"doubled_quote", "\"say \"\"hi\"\"\",x\n", Csv, {{"say \"hi\"", "x"}}},
+    {"line_break_inside_quotes",
+     "\"two\r\nlines\",x\r\ny,z",
+     Csv,
+     {{"two\r\nlines", "x"}, {"y", "z"}}},
+    {"blanks_kept", " a , b \n", Csv, {{" a ", " b "}}},
+    {"quote_inside_unquoted_field_kept", "a\"b,c\n", Csv, {{"a\"b", "c"}}},
+    {"text_after_closing_quote_kept", "\"a\"b,c\n", Csv, {{"ab", "c"}}},
+    {"bare_cr_ends_records", "a,b\rc,d\r", Csv, {{"a", "b"}, {"c", "d"}}},
+    {"tab_separated", "a\tb,c\td\n", Csv, {{"a", "b,c", "d"}}},
+    {"mysql_escapes", "a\\tb\t\\N\tc\\\\\td\\\te\n", MySql, {{"a\tb", "NULL", "c\\", "d\te"}}},
+    {"mysql_escaped_line_break",
+     "two\\\nlines\t1\nx\t2\n",
+     MySql,
+     {{"two\nlines", "1"}, {"x", "2"}}},
+    {"mysql_tab_separated_takes_quotes_as_text", "\"a\t\"b\n", MySql, {{"\"a", "\"b"}}},
+    {"mysql_csv_quotes_and_escapes",
+     "\"say \\\"hi\\\", ok\",1\n",
+     MySql,
+     {{"say \"hi\", ok", "1"}}},
+};
+
+class Fields : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(Fields, TakesOffQuotesAndEscapesAndKeepsEverythingElse) {
+    cli::TTableOptions options;
+    options.Format = GetParam().format;
+    EXPECT_EQ(ReadTable(GetParam().table, options), GetParam().records);
+}
+
+INSTANTIATE_TEST_SUITE_P(, Fields, testing::ValuesIn(FieldCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TableReader, KeepsEveryByteOfEachRecordAndItsLineEnd) {
+    const std::string table = "Need,NeedLevel\r\n10,\"1\r\n2\"\r3,4\n5,6";
+    TPipe pipe({table});
+    cli::TInput input(pipe.Descriptor());
+    cli::TTableOptions options;
+    cli::TTableReader reader(options, input);
+    std::string all(reader.HeaderRecord().Text);
+    std::vector<size_t> lines;
+    cli::TRecord record;
+    while (reader.Next(record)) {
+        all += record.Text;
+        lines.push_back(record.Line);
+    }
+    EXPECT_EQ(all, table);
+    EXPECT_EQ(lines, (std::vector<size_t>{2, 4, 5}));
+}
+
+TEST(TableReader, TakesTheDelimiterFromTheFirstLineOutsideQuotes) {
+    const std::pair<std::string, char> cases[] = {
+        {"Id,Name,Need,NeedLevel\r\n", ','},
+        {"Id;\"Long\nname, more\";Need;NeedLevel\n1;x,y,z,w;10;1\n", ';'},
+        {"Id\tName, long\tNeed\tNeedLevel\n", '\t'},
+        {"\"a;b;c\",Need,NeedLevel\n", ','},
+    };
+    for (const auto& [table, delimiter] : cases) {
+        TPipe pipe({table});
+        cli::TInput input(pipe.Descriptor());
+        cli::TTableOptions options;
+        EXPECT_EQ(cli::TTableReader(options, input).Delimiter(), delimiter) << table;
+    }
+}
+
+TEST(TableReader, QuotesAddedFieldsOnlyWhereTheFormatNeedsIt) {
+    TPipe pipe({"Need,NeedLevel\n"});
+    cli::TInput input(pipe.Descriptor());
+    cli::TTableOptions options;
+    cli::TTableReader reader(options, input);
+    EXPECT_EQ(reader.EncodeField("需要职业与等级"), "需要职业与等级");
+    EXPECT_EQ(reader.EncodeField("a\tb"), "a\tb");
+    EXPECT_EQ(reader.EncodeField("a,b"), "\"a,b\"");
+    EXPECT_EQ(reader.EncodeField("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(reader.EncodeField("two\nlines"), "\"two\nlines\"");
+}
+
+} // namespace
