@@ -533,19 +533,38 @@ void TTableWriter::WriteMark() {
     }
 }
 
-void TTableWriter::Write(std::string_view text, const TRecord* record) {
+void TTableWriter::Write(std::string_view text) {
     const TTextEncoding encoding = reader_.Encoding();
     if (encoding == TTextEncoding::Utf8 || encoding == TTextEncoding::Gb18030) {
         out_ << text;
         return;
     }
-    utf16_.clear();
-    if (!AppendUtf16(utf16_, text, encoding == TTextEncoding::Utf16LittleEndian)) {
-        throw std::logic_error("a text read as UTF-16 has no UTF-16 form");
+    // A piece at a time, each cut where a character begins, so that a long
+    // field is never held twice over in UTF-16.
+    constexpr size_t Piece = 64 * 1024;
+    while (!text.empty()) {
+        size_t cut = std::min(text.size(), Piece);
+        while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u) {
+            ++cut;
+        }
+        utf16_.clear();
+        if (!AppendUtf16(utf16_, text.substr(0, cut),
+                         encoding == TTextEncoding::Utf16LittleEndian)) {
+            throw std::logic_error("a text read as UTF-16 has no UTF-16 form");
+        }
+        out_ << utf16_;
+        text.remove_prefix(cut);
     }
-    out_ << utf16_;
-    if (record && record->HalfCharacter) {
-        out_ << *reader_.OddByte();
+}
+
+void TTableWriter::WriteRecord(const TRecord& record) {
+    Write(record.Text);
+    WriteEnd(record);
+}
+
+void TTableWriter::WriteEnd(const TRecord& record) {
+    if (record.HalfCharacter) {
+        out_ << *reader_.OddByte(); // the byte it had, as it was
     }
 }
 

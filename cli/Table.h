@@ -147,8 +147,12 @@ class TTableWriter {
 public:
     TTableWriter(const TTableReader& reader, std::ostream& out);
     void WriteMark(); // the byte-order mark the input began with, if any
-    // A record's text; a record that ends in half a UTF-16 character gets that byte back.
-    void Write(std::string_view text, const TRecord* record = nullptr);
+    // A text in the reader's form, whole characters.
+    void Write(std::string_view text);
+    // A record as it was read.
+    void WriteRecord(const TRecord& record);
+    // What follows a record's text: the half UTF-16 character it ended in, if it did.
+    void WriteEnd(const TRecord& record);
     std::ostream& Out() { return out_; }
 
 private:

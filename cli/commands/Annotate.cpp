@@ -18,13 +18,14 @@ using TAdded = std::array<std::string, AddedColumns.size()>;
 
 // The record with the added fields before its line end.
 void WriteWithAdded(TTableRun& run, const TRecord& record, const TAdded& added) {
-    std::string line(record.Body());
+    run.Output.Write(record.Body());
+    std::string fields;
     for (const std::string& field : added) {
-        line += run.Reader.Delimiter();
-        line += run.Reader.EncodeField(field);
+        fields += run.Reader.Delimiter();
+        fields += run.Reader.EncodeField(field);
     }
-    line += record.LineEnd;
-    run.Output.Write(line, &record);
+    fields += record.LineEnd;
+    run.Output.Write(fields);
 }
 
 // Two kinds of one code share a field, joined so that no added field ever
@@ -63,7 +64,7 @@ int Run(TTableRun& run) {
     TRecord record;
     while (run.Output.Out() && reader.Next(record)) {
         if (record.Blank()) {
-            run.Output.Write(record.Text, &record); // no record, as in every CSV reader
+            run.Output.WriteRecord(record); // no record, as in every CSV reader
             continue;
         }
         ++read;
@@ -71,7 +72,7 @@ int Run(TTableRun& run) {
         if (const std::optional<std::string> problem = reader.Problem(record)) {
             run.Findings.Report(record, *problem, record.OpenQuoteLine);
             if (record.OpenQuoteLine != 0 || record.HalfCharacter) {
-                run.Output.Write(record.Text, &record); // fields added there would not be fields
+                run.Output.WriteRecord(record); // fields added there would not be fields
             } else {
                 WriteWithAdded(run, record, added);
             }

@@ -9,8 +9,13 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -21,13 +26,18 @@ using namespace std::string_literals;
 class TPipe {
 public:
     explicit TPipe(std::vector<std::string> pieces) {
-        if (pipe(ends_) != 0) {
+#ifdef _WIN32
+        const int made = _pipe(ends_, 1 << 16, _O_BINARY);
+#else
+        const int made = pipe(ends_);
+#endif
+        if (made != 0) {
             throw std::runtime_error("no pipe");
         }
         writer_ = std::thread([this, pieces = std::move(pieces)] {
             for (const std::string& piece : pieces) {
-                EXPECT_EQ(write(ends_[1], piece.data(), piece.size()),
-                          static_cast<ssize_t>(piece.size()));
+                EXPECT_EQ(write(ends_[1], piece.data(), static_cast<unsigned>(piece.size())),
+                          static_cast<int>(piece.size()));
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             close(ends_[1]);
@@ -37,7 +47,9 @@ public:
         writer_.join();
         close(ends_[0]);
     }
-    int Descriptor() const { return ends_[0]; }
+    int Descriptor() const {
+        return ends_[0];
+    }
 
 private:
     int ends_[2] = {-1, -1};
