@@ -37,7 +37,7 @@ std::string Quoted(std::string_view text) {
     return "'" + core::VisibleText(text) + "'";
 }
 
-// "need=, low= and high=", or the assignable ones alone.
+// "need=, low= and high=", or "low= or high=" for what can be set.
 std::string NameList(bool assignableOnly) {
     std::vector<std::string> names;
     for (const TField& field : Fields) {
@@ -45,9 +45,10 @@ std::string NameList(bool assignableOnly) {
             names.push_back(std::string(field.Name) + "=");
         }
     }
+    const std::string_view lastJoin = assignableOnly ? " or " : " and ";
     std::string list;
     for (size_t i = 0; i < names.size(); ++i) {
-        list += i == 0 ? "" : i + 1 == names.size() ? " and " : ", ";
+        list += i == 0 ? "" : i + 1 == names.size() ? lastJoin : ", ";
         list += names[i];
     }
     return list;
@@ -108,8 +109,7 @@ std::variant<TTerm, TError> SplitTerm(std::string_view term, bool assigning) {
                          : Quoted(term) + " is no condition: the conditions are " + NameList(false);
     }
     if (assigning && !field->Assignment) {
-        return Quoted(term) + ": " + std::string(field->Name) + " cannot be set, only " +
-               NameList(true);
+        return Quoted(term) + ": only " + NameList(true) + " can be set";
     }
     const std::string_view value = term.substr(equals + 1);
     if (value.empty()) {
