@@ -15,7 +15,8 @@ namespace {
 // How a dialect writes a string literal.
 enum class TStringStyle {
     // Quotes doubled, backslashes doubled (MySQL reads a backslash as an
-    // escape unless NO_BACKSLASH_ESCAPES is set), line breaks as \r and \n.
+    // escape unless NO_BACKSLASH_ESCAPES is set), line breaks as \r and \n
+    // (its client turns a CR LF it reads into LF, inside quotes too).
     Backslash,
     // Quotes doubled, nothing else special; a line break is written as a
     // call of the dialect's character function, joined on.
