@@ -1,0 +1,238 @@
+#include "cli/Rules.h"
+
+#include "tests/NamedRow.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cli::TRange;
+
+constexpr int64_t Int32Min = -2147483648LL;
+constexpr int64_t Int32Max = 2147483647LL;
+
+struct RuleCase : tests::TNamedRow {
+    std::string text;
+    std::optional<TRange> need, low, high;
+    std::optional<uint16_t> setLow, setHigh;
+};
+
+const RuleCase RuleCases[] = {
+    {"the_issue_s_first",
+     "need=10 low=0 high=40 => high=45",
+     TRange{10, 10},
+     TRange{0, 0},
+     TRange{40, 40},
+     {},
+     45},
+    {"the_issue_s_second",
+     "need=44 high=100 => high=120",
+     TRange{44, 44},
+     {},
+     TRange{100, 100},
+     {},
+     120},
+    {"ranges_inclusive",
+     "need=10..12 high=1..65535 => low=3",
+     TRange{10, 12},
+     {},
+     TRange{1, 65535},
+     3,
+     {}},
+    {"one_value_range", "low=5..5 => low=6", {}, TRange{5, 5}, {}, 6, {}},
+    {"no_condition_matches_all", "=> low=1 high=2", {}, {}, {}, 1, 2},
+    {"no_blanks_around_arrow", "high=40=>high=45", {}, {}, TRange{40, 40}, {}, 45},
+    {"tabs_and_extra_blanks", "\t need=1 \t  =>  low=2 ", TRange{1, 1}, {}, {}, 2, {}},
+    {"names_in_any_case", "Need=1 HIGH=2 => Low=3", TRange{1, 1}, {}, TRange{2, 2}, 3, {}},
+    {"negative_need_range", "need=-5..-1 => low=0", TRange{-5, -1}, {}, {}, 0, {}},
+    {"need_at_int32_ends",
+     "need=-2147483648..2147483647 => high=0",
+     TRange{Int32Min, Int32Max},
+     {},
+     {},
+     {},
+     0},
+    {"halves_at_their_ends",
+     "low=0..65535 => low=65535 high=0",
+     {},
+     TRange{0, 65535},
+     {},
+     65535,
+     0},
+    {"hexadecimal_as_the_calculator_reads_it",
+     "need=$2C high=0x64 => high=x78",
+     TRange{44, 44},
+     {},
+     TRange{100, 100},
+     {},
+     120},
+    {"plus_sign_and_leading_zeros", "need=+010 => low=007", TRange{10, 10}, {}, {}, 7, {}},
+};
+
+class ParsesRule : public testing::TestWithParam<RuleCase> {};
+
+void ExpectRange(const std::optional<TRange>& actual, const std::optional<TRange>& expected,
+                 const char* what) {
+    ASSERT_EQ(actual.has_value(), expected.has_value()) << what;
+    if (expected) {
+        EXPECT_EQ(actual->First, expected->First) << what;
+        EXPECT_EQ(actual->Last, expected->Last) << what;
+    }
+}
+
+TEST_P(ParsesRule, IntoItsConditionsAndAssignments) {
+    const RuleCase& row = GetParam();
+    const auto parsed = cli::ParseRule(row.text);
+    ASSERT_TRUE(std::holds_alternative<cli::TRule>(parsed)) << std::get<std::string>(parsed);
+    const cli::TRule& rule = std::get<cli::TRule>(parsed);
+    EXPECT_EQ(rule.Text, row.text);
+    ExpectRange(rule.Need, row.need, "need");
+    ExpectRange(rule.Low, row.low, "low");
+    ExpectRange(rule.High, row.high, "high");
+    EXPECT_EQ(rule.SetLow, row.setLow);
+    EXPECT_EQ(rule.SetHigh, row.setHigh);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ParsesRule, testing::ValuesIn(RuleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BadRuleCase : tests::TNamedRow {
+    std::string text;
+    std::string reason;
+};
+
+const BadRuleCase BadRuleCases[] = {
+    {"empty", " ", "the rule is empty"},
+    {"no_arrow", "need=10 high=45", "no '=>' between the conditions and what they set"},
+    {"two_arrows", "need=1 => low=2 => low=3", "more than one '=>'"},
+    {"nothing_assigned", "need=10 high=40 =>", "nothing to set after '=>': give low= or high="},
+    {"unknown_condition", "level=40 => high=45",
+     "'level=40' is no condition: the conditions are need=, low= and high="},
+    {"term_without_value_sign", "need 10 => high=45",
+     "'need' is no condition: the conditions are need=, low= and high="},
+    {"unknown_assignment", "need=10 => level=45", "'level=45' is no assignment: set low= or high="},
+    {"need_assigned", "need=10 => need=11", "'need=11': only low= or high= can be set"},
+    {"condition_twice", "high=40 need=1 high=41 => low=0", "two conditions on high"},
+    {"assignment_twice", "=> high=1 low=2 HIGH=3", "high is set twice"},
+    {"empty_value", "need= => low=1", "'need=' has no value"},
+    {"backwards_range", "high=40..10 => high=45",
+     "the range '40..10' is empty: it ends below its start"},
+    {"half_of_range_missing", "high=40.. => high=45", "'' in 'high=40..' is not a number"},
+    {"three_dots_range", "need=1..2..3 => low=0", "'2..3' in 'need=1..2..3' is not a number"},
+    {"not_a_number", "need=ten => low=0", "'ten' in 'need=ten' is not a number"},
+    {"trailing_letter", "need=10a => low=0", "'10a' in 'need=10a' is not a number"},
+    {"fullwidth_digits", "need=１０ => low=0", "'１０' in 'need=１０' is not a number"},
+    {"control_character_shown", "need=1\x1b[2J => low=0",
+     "'1\\x1B[2J' in 'need=1\\x1B[2J' is not a number"},
+    {"range_assigned", "=> high=40..45", "'high=40..45' sets a range: give one number"},
+    {"need_past_int32", "need=2147483648 => low=0",
+     "'need=2147483648' is outside -2147483648..2147483647"},
+    {"need_below_int32", "need=-2147483649..0 => low=0",
+     "'need=-2147483649..0' is outside -2147483648..2147483647"},
+    {"need_past_64_bits", "need=99999999999999999999 => low=0",
+     "'need=99999999999999999999' is outside -2147483648..2147483647"},
+    {"low_condition_past_16_bits", "low=65536 => low=0", "'low=65536' is outside 0..65535"},
+    {"negative_high", "=> high=-1", "'high=-1' is outside 0..65535"},
+    {"assigned_past_16_bits", "=> low=65536", "'low=65536' is outside 0..65535"},
+    {"hexadecimal_pattern_negative", "=> high=$FFFFFFFF", "'high=$FFFFFFFF' is outside 0..65535"},
+};
+
+class RefusesRule : public testing::TestWithParam<BadRuleCase> {};
+
+TEST_P(RefusesRule, SayingWhy) {
+    const auto parsed = cli::ParseRule(GetParam().text);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
+    EXPECT_EQ(std::get<std::string>(parsed), GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(, RefusesRule, testing::ValuesIn(BadRuleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<cli::TRule> Rules(std::initializer_list<const char*> texts) {
+    std::vector<cli::TRule> rules;
+    for (const char* text : texts) {
+        rules.push_back(std::get<cli::TRule>(cli::ParseRule(text)));
+    }
+    return rules;
+}
+
+struct MatchCase : tests::TNamedRow {
+    int32_t need;
+    core::TNeedLevelHalves halves;
+    int matched; // index of the rule, -1 for none
+    core::TNeedLevelHalves after;
+};
+
+// The issue's job, then a range, then a catch-all for code 45's class half.
+const std::vector<cli::TRule> JobRules = Rules({
+    "need=10 low=0 high=40 => high=45",
+    "need=44 high=100 => high=120",
+    "need=10 high=40..49 => high=50",
+    "need=45 high=0..2 => high=3",
+});
+
+const MatchCase MatchCases[] = {
+    {"first_match_wins_over_later_range", 10, {0, 40}, 0, {0, 45}},
+    {"other_class_falls_to_range", 10, {1, 40}, 2, {1, 50}},
+    {"range_upper_end_included", 10, {2, 49}, 2, {2, 50}},
+    {"past_range", 10, {2, 50}, -1, {2, 50}},
+    {"below_range", 10, {2, 39}, -1, {2, 39}},
+    {"second_rule_any_low", 44, {65535, 100}, 1, {65535, 120}},
+    {"need_differs", 11, {0, 40}, -1, {0, 40}},
+    {"class_half_changed", 45, {7, 2}, 3, {7, 3}},
+};
+
+class FirstMatch : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(FirstMatch, TakesTheFirstRuleThatMatchesAndAppliesIt) {
+    const MatchCase& row = GetParam();
+    const cli::TRule* rule = cli::FirstMatch(JobRules, row.need, row.halves);
+    if (row.matched < 0) {
+        EXPECT_EQ(rule, nullptr);
+        return;
+    }
+    ASSERT_EQ(rule, &JobRules[static_cast<size_t>(row.matched)]);
+    EXPECT_TRUE(cli::Matches(*rule, row.need, row.halves));
+    const core::TNeedLevelHalves after = cli::Apply(*rule, row.halves);
+    EXPECT_EQ(after.low, row.after.low);
+    EXPECT_EQ(after.high, row.after.high);
+}
+
+INSTANTIATE_TEST_SUITE_P(, FirstMatch, testing::ValuesIn(MatchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Matches, AMissingConditionMatchesAnything) {
+    const auto all = Rules({"=> low=1"});
+    for (const int32_t need :
+         {std::numeric_limits<int32_t>::min(), 0, 81, std::numeric_limits<int32_t>::max()}) {
+        EXPECT_TRUE(cli::Matches(all[0], need, {0, 0}));
+        EXPECT_TRUE(cli::Matches(all[0], need, {65535, 65535}));
+    }
+}
+
+TEST(Matches, NeedRangeAtTheInt32Ends) {
+    const auto ends = Rules({"need=-2147483648..-2147483647 low=65535 => low=0"});
+    EXPECT_TRUE(cli::Matches(ends[0], std::numeric_limits<int32_t>::min(), {65535, 9}));
+    EXPECT_FALSE(cli::Matches(ends[0], -2147483646, {65535, 9}));
+    EXPECT_FALSE(cli::Matches(ends[0], std::numeric_limits<int32_t>::max(), {65535, 9}));
+}
+
+TEST(Apply, KeepsWhatTheRuleDoesNotSet) {
+    const auto rules = Rules({"=> low=5", "=> high=6", "=> high=6 low=5"});
+    EXPECT_EQ(cli::Apply(rules[0], {1, 2}).low, 5);
+    EXPECT_EQ(cli::Apply(rules[0], {1, 2}).high, 2);
+    EXPECT_EQ(cli::Apply(rules[1], {1, 2}).low, 1);
+    EXPECT_EQ(cli::Apply(rules[1], {1, 2}).high, 6);
+    EXPECT_EQ(cli::Apply(rules[2], {1, 2}).low, 5);
+    EXPECT_EQ(cli::Apply(rules[2], {1, 2}).high, 6);
+}
+
+TEST(NoRules, MatchNothing) {
+    EXPECT_EQ(cli::FirstMatch({}, 10, {0, 40}), nullptr);
+}
+
+} // namespace
