@@ -246,6 +246,10 @@ size_t TTableReader::Column(std::string_view column, std::string_view option) co
     return *found;
 }
 
+std::string TTableReader::HeaderName(size_t index) const {
+    return index < header_.size() ? Trimmed(header_[index]) : std::string();
+}
+
 std::string TTableReader::ColumnName(size_t index) const {
     return index < header_.size() ? core::VisibleText(Trimmed(header_[index]))
                                   : "column " + std::to_string(index + 1);
@@ -497,12 +501,14 @@ const std::string& TTableReader::EncodeField(std::string_view text) {
     return encoded_.emplace(std::string(text), std::move(field)).first->second;
 }
 
-std::string TTableReader::ReplaceField(const TRecord& record, size_t index, std::string_view text) {
+std::string TTableReader::ReplaceField(const TRecord& record, size_t index, std::string_view text,
+                                       size_t end) {
     const TFieldSpan span = record.Fields[index];
     const bool quoted = Quoting() && record.Raw(index).starts_with('"');
     std::string replaced(record.Text.substr(0, span.Begin));
     replaced += quoted ? "\"" + std::string(text) + "\"" : EncodeField(text);
-    replaced += record.Text.substr(span.End);
+    replaced += record.Text.substr(span.End, end - span.End);
+    replaced += record.LineEnd;
     return replaced;
 }
 

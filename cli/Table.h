@@ -87,6 +87,8 @@ public:
     TFieldText Field(const TRecord& record, size_t index) const;
     // "FILE:LINE: KEY VALUE: ", or "FILE: " for line 0, as messages begin.
     std::string Place(const TRecord* record, size_t line) const;
+    // A column's header name without the blanks around it; empty without a header.
+    std::string HeaderName(size_t index) const;
     // A column as messages name it: its header name, or "column 3".
     std::string ColumnName(size_t index) const;
     // The column a header name or a 1-based number names; nothing when none does.
@@ -110,8 +112,10 @@ public:
     // A UTF-8 text as a field of this table: quoted or escaped as its format
     // needs, in its encoding (the reader's form).
     const std::string& EncodeField(std::string_view text);
-    // A record with one field's text replaced, quoted as the field was.
-    std::string ReplaceField(const TRecord& record, size_t index, std::string_view text);
+    // The record's text up to end, its field's text replaced by text,
+    // quoted as the field was; then its line end.
+    std::string ReplaceField(const TRecord& record, size_t index, std::string_view text,
+                             size_t end);
 
 private:
     void DecideEncoding();

@@ -2,6 +2,7 @@
 
 #include "cli/Table.h"
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -57,6 +58,13 @@ struct TTableCommand {
 };
 
 std::span<const TTableCommand* const> TableCommands();
+
+// The fields annotate adds at the end of each record, in this order, and
+// apply takes away again.
+inline constexpr std::array<std::string_view, 5> AddedColumns{
+    "NeedKind", "NeedLowMeaning", "NeedLow", "NeedHighMeaning", "NeedHigh"};
+inline constexpr size_t AddedLow = 2;  // the low half, unsigned decimal
+inline constexpr size_t AddedHigh = 4; // the high half
 
 // Need and NeedLevel as a database stores them: plain decimal integers.
 struct TRequirement {

@@ -6,9 +6,12 @@ namespace cli {
 
 extern const TTableCommand AnnotateCommand;
 extern const TTableCommand CheckCommand;
+extern const TTableCommand SetCommand;
+extern const TTableCommand ApplyCommand;
 
 std::span<const TTableCommand* const> TableCommands() {
-    static const std::array<const TTableCommand*, 2> commands{&AnnotateCommand, &CheckCommand};
+    static const std::array<const TTableCommand*, 4> commands{&AnnotateCommand, &CheckCommand,
+                                                              &SetCommand, &ApplyCommand};
     return commands;
 }
 

@@ -11,9 +11,6 @@ namespace cli {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> AddedColumns{"NeedKind", "NeedLowMeaning", "NeedLow",
-                                                       "NeedHighMeaning", "NeedHigh"};
-
 using TAdded = std::array<std::string, AddedColumns.size()>;
 
 // The record with the added fields before its line end.
