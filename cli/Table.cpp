@@ -108,11 +108,15 @@ TTableReader::TTableReader(const TTableOptions& options, TInput& input)
     : options_(options), input_(input) {
     DecideEncoding();
     delimiter_ = options_.Delimiter.value_or(DetectDelimiter(input_.Text(), options_.Format));
-    for (const char c : {delimiter_, '\r', '\n'}) {
+    // MySQL ends lines with "\n" alone (or "\r\n" where told to); a CR
+    // elsewhere is data, which INTO OUTFILE does not escape.
+    const bool mySql = options_.Format == TTableFormat::MySql;
+    for (const char c : {delimiter_, '\n'}) {
         special_[static_cast<unsigned char>(c)] = true;
     }
+    special_[static_cast<unsigned char>('\r')] = !mySql;
     special_[static_cast<unsigned char>('"')] = Quoting();
-    if (options_.Format == TTableFormat::MySql) {
+    if (mySql) {
         special_[static_cast<unsigned char>('\\')] = true;
         // In GBK a backslash can be the second byte of a character.
         leadBytes_ = encoding_ == TTextEncoding::Gb18030;
@@ -291,17 +295,8 @@ bool TTableReader::Scan(TRecord& record) {
                     needMore = true;
                     break;
                 }
-                if (c == '\\' && at + 1 < size) {
-                    size_t length = 0;
-                    if (LineEndAt(text, at + 1, ended, length) == TLineEnd::NeedMore) {
-                        needMore = true;
-                        break;
-                    }
-                    lines += length > 0 ? 1 : 0;
-                    at += 1 + std::max<size_t>(length, 1);
-                } else {
-                    at = std::min(at + 2, size);
-                }
+                lines += c == '\\' && at + 1 < size && data[at + 1] == '\n' ? 1 : 0;
+                at = std::min(at + 2, size);
                 continue;
             }
             if (c == '"') {
@@ -334,13 +329,18 @@ bool TTableReader::Scan(TRecord& record) {
                     at += length;
                     continue;
                 }
-                record.Fields.push_back({fieldBegin, at});
-                record.Text = text.substr(0, at + length);
-                record.LineEnd = text.substr(at, length);
+                size_t end = at;
+                if (mySql && at > fieldBegin && data[at - 1] == '\r') {
+                    --end; // "\r\n", as LINES TERMINATED BY '\r\n' writes
+                    ++length;
+                }
+                record.Fields.push_back({fieldBegin, end});
+                record.Text = text.substr(0, end + length);
+                record.LineEnd = text.substr(end, length);
                 record.Line = nextLine_;
                 record.OpenQuoteLine = 0;
                 nextLine_ += lines + 1;
-                consumed_ = at + length;
+                consumed_ = end + length;
                 return true;
             }
             if (!quoted) { // the delimiter

@@ -49,6 +49,10 @@ TIntegerField ReadIntegerField(const TTableReader& reader, const TRecord& record
         return {TIntegerField::TKind::Null, 0, {}};
     }
     const std::string& text = field.Text;
+    // mariadb --batch writes NULL so; in an integer column it is no text.
+    if (reader.Options().Format == TTableFormat::MySql && text == "NULL" && !reader.Quoting()) {
+        return {TIntegerField::TKind::Null, 0, {}};
+    }
     if (text.empty()) {
         return {TIntegerField::TKind::Bad, 0,
                 name + " is empty: a database stores 0 or NULL for it"};

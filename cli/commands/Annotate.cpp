@@ -17,9 +17,12 @@ using TAdded = std::array<std::string, AddedColumns.size()>;
 void WriteWithAdded(TTableRun& run, const TRecord& record, const TAdded& added) {
     run.Output.Write(record.Body());
     std::string fields;
+    // MySQL's format writes a field without a value as NULL, which LOAD DATA
+    // takes into a column of any type.
+    const bool mySql = run.Reader.Options().Format == TTableFormat::MySql;
     for (const std::string& field : added) {
         fields += run.Reader.Delimiter();
-        fields += run.Reader.EncodeField(field);
+        fields += field.empty() && mySql ? "\\N" : run.Reader.EncodeField(field);
     }
     fields += record.LineEnd;
     run.Output.Write(fields);

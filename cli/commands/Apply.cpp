@@ -21,7 +21,7 @@ std::optional<size_t> AddedStart(const TRecord& record) {
     return record.Fields[record.Fields.size() - AddedColumns.size()].Begin - 1;
 }
 
-// An edited half: nothing when the field is empty (a record of no kind),
+// An edited half: nothing when the field is empty or NULL (a record of no kind),
 // else the number or the finding that says why it is none.
 struct THalf {
     bool Given = false;
@@ -31,7 +31,8 @@ struct THalf {
 
 THalf ReadHalf(const TTableReader& reader, const TRecord& record, size_t index) {
     const TFieldText field = reader.Field(record, index);
-    if (field.Kind == TFieldText::TKind::Text && field.Text.empty()) {
+    if (field.Kind == TFieldText::TKind::Null ||
+        (field.Kind == TFieldText::TKind::Text && field.Text.empty())) {
         return {};
     }
     const std::string_view name = AddedColumns[index + AddedColumns.size() - record.Fields.size()];

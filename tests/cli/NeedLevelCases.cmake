@@ -409,6 +409,98 @@ expect(annotate_mysql_csv_recipe ARGS annotate --format mysql items-mysql.csv IN
 expect(check_bad_format ARGS check --format xml OUT ""
     ERR_FIRST_LINE "needlevel: --format takes csv or mysql" STATUS 2)
 
+# Editing: the job "raise every level-40 warrior requirement to 45 and every
+# reputation of 100 to 120" in one command, on a table of each format. The
+# expected tables were computed apart from needlevel (make-job-tables).
+set(job "${TABLES}/job")
+set(rules --rule "need=10 low=0 high=40 => high=45" --rule "need=44 high=100 => high=120")
+foreach(table bom-crlf.csv gbk.tsv utf16.csv quoted.csv)
+    string(REGEX REPLACE "[.-]" "_" label "${table}")
+    expect(set_job_${label} ARGS set ${rules} ${table} IN_DIR "${job}"
+        OUT_SAME_AS "${job}/expected/${table}"
+        ERR_MATCHES "^${table}: rule 1 [^\n]+: [0-9]+ changed\n${table}: rule 2 [^\n]+: [0-9]+ changed\n${table}: records read: [0-9]+, changed: [0-9]+, findings: 0\n$"
+        STATUS 0)
+endforeach()
+expect(set_job_mysql ARGS set --format mysql --no-header --need 3 --level 4 ${rules} mysql.tsv
+    IN_DIR "${job}" OUT_SAME_AS "${job}/expected/mysql.tsv"
+    ERR "mysql.tsv: rule 1 'need=10 low=0 high=40 => high=45': 1 changed
+mysql.tsv: rule 2 'need=44 high=100 => high=120': 1 changed
+mysql.tsv: records read: 4, changed: 2, findings: 0\n" STATUS 0)
+set(editable "Idx,Need,NeedLevel\n1,10,2621440\n2,10,2686976\n3,45,65536\n4,99,x\n5,45,131072\n")
+expect(set_first_matching_rule_and_ranges ARGS set --list --key Idx
+    --rule "need=10 high=41..50 => high=50" --rule "need=10..13 => low=2" --rule "need=45 => high=2"
+    STDIN "${editable}"
+    OUT "<stdin>:2: Idx 1: NeedLevel 2621440 -> 2621442 (low 0 -> 2)
+<stdin>:3: Idx 2: NeedLevel 2686976 -> 3276800 (high 41 -> 50)
+<stdin>:4: Idx 3: NeedLevel 65536 -> 131072 (high 1 -> 2; now 需要转生等级与道士职业)\n"
+    ERR "<stdin>:5: Idx 4: NeedLevel: 'x' is not a valid integer value
+<stdin>: rule 1 'need=10 high=41..50 => high=50': 1 changed
+<stdin>: rule 2 'need=10..13 => low=2': 1 changed
+<stdin>: rule 3 'need=45 => high=2': 1 changed
+<stdin>: records read: 5, changed: 3, findings: 1\n" STATUS 1)
+expect(set_rule_that_matches_nothing ARGS set --rule "need=12 => low=1" STDIN "${editable}"
+    OUT "${editable}"
+    ERR "<stdin>:5: NeedLevel: 'x' is not a valid integer value
+<stdin>: rule 1 'need=12 => low=1': 0 changed
+<stdin>: records read: 5, changed: 0, findings: 1\n" STATUS 1)
+expect(set_bad_rule ARGS set --rule "need=10 => level=4" STDIN "${editable}" OUT ""
+    ERR_FIRST_LINE "needlevel: --rule 'need=10 => level=4': 'level=4' is no assignment: set low= or high="
+    STATUS 2)
+expect(set_needs_a_rule ARGS set STDIN "${editable}" OUT ""
+    ERR_FIRST_LINE "needlevel: set needs at least one --rule" STATUS 2)
+expect(set_sql ARGS set --rule "need=10 => high=45" --sql items --key Idx --dialect sqlite
+    STDIN "${editable}"
+    OUT "BEGIN;
+UPDATE \"items\" SET \"NeedLevel\" = 2949120 WHERE \"items\".\"Idx\" = 1;
+UPDATE \"items\" SET \"NeedLevel\" = 2949120 WHERE \"items\".\"Idx\" = 2;
+COMMIT;\n"
+    ERR_MATCHES "^<stdin>:5: Idx 4: NeedLevel: 'x' is not a valid integer value\n" STATUS 1)
+expect(set_sql_twice_the_same_key ARGS set --rule "need=10 => high=45" --sql items --key Idx
+    STDIN "Idx,Need,NeedLevel\n1,10,1\n1,10,2\n" OUT ""
+    ERR_MATCHES "^<stdin>:3: Idx 1: the key '1' is another changed record's too: no statement written\n"
+    STATUS 2)
+expect(set_sql_without_key ARGS set --rule "need=10 => high=45" --sql items STDIN "${editable}"
+    OUT "" ERR "<stdin>: --sql needs --key COLUMN, the column that tells records apart\n" STATUS 2)
+expect(set_sql_key_column_missing ARGS set --rule "need=10 => high=45" --sql items --key Id
+    STDIN "${editable}" OUT "" ERR "<stdin>:1: the header has no column 'Id'\n" STATUS 2)
+expect(apply_edited_halves ARGS apply --key Idx
+    STDIN "Idx,Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh\n1,10,\"2621440\",k,m,1,m,45\n2,10,2621440,k,m,0,m,40\n3,99,5,,,,,\n4,10,2621440,k,m,70000,m,40\n"
+    OUT "Idx,Need,NeedLevel\n1,10,\"2949121\"\n2,10,2621440\n3,99,5\n4,10,2621440\n"
+    ERR "<stdin>:5: Idx 4: NeedLow: '70000' is not a half of NeedLevel, a number from 0 to 65535
+<stdin>: records read: 4, changed: 1, findings: 1\n" STATUS 1)
+expect(apply_needs_the_added_columns ARGS apply items.csv IN_DIR "${TABLES}" OUT ""
+    ERR "items.csv:1: the header does not end in the columns annotate adds (NeedKind, NeedLowMeaning, NeedLow, NeedHighMeaning, NeedHigh)\n"
+    STATUS 2)
+
+# annotate | apply gives back every table as it was, byte for byte.
+selected(annotate_apply_round_trip run)
+if(run)
+    set(round_trips
+        "items.csv" "items-bom.csv" "items-gbk.tsv" "items-bad-gbk.tsv" "items-utf16.csv"
+        "items-semicolon.csv|--need|1|--level|2" "blank-lines.csv" "bare-cr.csv"
+        "items-gbk-lookalike.csv" "items-gbk-euro.tsv" "utf16-odd-byte.csv"
+        "utf16-lone-surrogate.csv" "items-utf16le-nomark.csv|--encoding|utf-16le"
+        "items-mysql.csv|--format|mysql"
+        "items-mysql.tsv|--format|mysql|--no-header|--need|3|--level|4"
+        "job/bom-crlf.csv" "job/gbk.tsv" "job/utf16.csv" "job/quoted.csv"
+        "job/mysql.tsv|--format|mysql|--no-header|--need|3|--level|4")
+    foreach(entry IN LISTS round_trips)
+        string(REPLACE "|" ";" entry "${entry}")
+        list(POP_FRONT entry table)
+        execute_process(COMMAND ${EMULATOR} "${NEEDLEVEL}" annotate ${entry} "${TABLES}/${table}"
+            COMMAND ${EMULATOR} "${NEEDLEVEL}" apply ${entry}
+            OUTPUT_FILE "${WORK_DIR}/needlevel-round-trip.out" ERROR_QUIET)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
+            "${WORK_DIR}/needlevel-round-trip.out" "${TABLES}/${table}" RESULT_VARIABLE differs)
+        if(differs)
+            fail(annotate_apply_round_trip "\n  ${table} comes back changed")
+        endif()
+    endforeach()
+    if(failures EQUAL 0)
+        message("ok   annotate_apply_round_trip")
+    endif()
+endif()
+
 # The kinds table: header and first and last rows.
 selected(kinds run)
 if(run)
