@@ -2,6 +2,7 @@
 
 #include "cli/Io.h"
 #include "cli/Kinds.h"
+#include "cli/Sql.h"
 #include "cli/Streams.h"
 #include "cli/Table.h"
 #include "cli/TableCommand.h"
@@ -48,11 +49,18 @@ Options of the table commands:
   --no-header     the first line is a record; columns go by number
   --need COLUMN   the Need column, a header name or a 1-based number
   --level COLUMN  the NeedLevel column, likewise
-  --key COLUMN    a field each message names its record by ("Idx 431")
+  --key COLUMN    a field each message names its record by ("Idx 431"),
+                  and with --sql the column that tells records apart
   --encoding E    the table's encoding (default: a byte-order mark decides,
                   else UTF-8 when the first 4 MiB are valid UTF-8, else
                   GB18030); output is in the table's own encoding:
 )";
+
+constexpr std::string_view ChangeUsage = R"(
+set and apply write the table with the changes made, or instead:
+  --list          one line a change, FILE:LINE: NeedLevel OLD -> NEW (...)
+  --sql TABLE     UPDATE statements for the changes, in one transaction
+  --dialect D     the statements' SQL: )";
 
 constexpr std::string_view Example = R"(
 Status: 0 when every record made sense, 1 when some did not, 2 when the
@@ -65,6 +73,12 @@ table or an option cannot be used, or a read or write failed.
   Name,Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh
   "Sword, old",10,2621441,需要职业与等级,职业(0=战 1=法 2=道),1,佩戴需要等级,40
   $ needlevel check --key Name items.csv > findings.txt
+  $ needlevel set --rule 'need=10 low=0 high=40 => high=45' items.csv > new.csv
+  $ needlevel annotate items.csv > edit.csv    # then edit NeedLow, NeedHigh
+  $ needlevel apply edit.csv > items.csv
+  $ mysql -e 'SELECT * FROM items' game | needlevel set --format mysql \
+        --rule 'need=44 high=100 => high=120' --sql items --key Idx | mysql game
+  $ needlevel check --format mysql --no-header --need 4 --level 5 outfile.tsv
 )";
 
 constexpr std::string_view Version = "needlevel " TESSOLVA_VERSION;
@@ -159,7 +173,7 @@ const std::map<std::string_view, TCommandSpec>& Commands() {
 void WriteUsage(std::ostream& out) {
     out << Usage;
     for (const TTableCommand* command : TableCommands()) {
-        out << "\n  " << command->Name << ": ";
+        out << "\n  " << command->Name << "\n    ";
         for (const char c : command->Summary) {
             out << c;
             if (c == '\n') {
@@ -176,7 +190,8 @@ void WriteUsage(std::ostream& out) {
         }
         out << "                    " << names << ": " << encoding.Description << '\n';
     }
-    out << Example;
+    out << ChangeUsage << DialectNames() << "\n                  (the first by default)\n"
+        << Example;
 }
 
 TValues Fields(std::string_view line) {

@@ -19,12 +19,23 @@ bool IsLeadByte(unsigned char byte) {
     return byte >= 0x81 && byte <= 0xFE;
 }
 
+// A byte that can follow a GBK lead byte in one character: a delimiter, a
+// quote or a line end never can, so a stray lead byte takes none of them.
+bool IsTrailByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 0x40 && byte <= 0xFE && byte != 0x7F) || (byte >= 0x30 && byte <= 0x39);
+}
+
 // Text without a byte-order mark that is UTF-16 all the same: a table's
-// ASCII in UTF-16 is every other byte NUL, and real text holds no NUL.
+// ASCII in UTF-16 has a NUL in nearly every other byte, and text has none.
 bool LooksLikeUtf16(std::string_view text) {
     const std::string_view start = text.substr(0, 1024);
-    const auto nuls = static_cast<size_t>(std::count(start.begin(), start.end(), '\0'));
-    return start.size() >= 4 && nuls * 4 >= start.size();
+    const size_t pairs = start.size() / 2;
+    size_t nuls[2] = {};
+    for (size_t at = 0; at < 2 * pairs; ++at) {
+        nuls[at % 2] += start[at] == '\0' ? 1 : 0;
+    }
+    return pairs >= 2 && std::max(nuls[0], nuls[1]) * 10 >= pairs * 9;
 }
 
 // The text up to its last line break, so that a block read from a pipe
@@ -270,11 +281,13 @@ bool TTableReader::Scan(TRecord& record) {
     record.Fields.clear();
     record.OpenQuoteLine = 0;
     record.HalfCharacter = false;
+    record.OpenEscape = false;
     const bool mySql = options_.Format == TTableFormat::MySql;
     size_t at = 0;
     size_t fieldBegin = 0;
     size_t lines = 0; // line ends inside the record
     bool quoted = false;
+    size_t escaped = std::string_view::npos; // the byte the last backslash escaped
     while (true) {
         const std::string_view text = input_.Text();
         const char* const data = text.data();
@@ -295,8 +308,14 @@ bool TTableReader::Scan(TRecord& record) {
                     needMore = true;
                     break;
                 }
-                lines += c == '\\' && at + 1 < size && data[at + 1] == '\n' ? 1 : 0;
-                at = std::min(at + 2, size);
+                if (c == '\\') {
+                    lines += at + 1 < size && data[at + 1] == '\n' ? 1 : 0;
+                    record.OpenEscape = at + 1 == size;
+                    escaped = at + 1;
+                    at = std::min(at + 2, size);
+                } else {
+                    at += at + 1 < size && IsTrailByte(data[at + 1]) ? 2 : 1;
+                }
                 continue;
             }
             if (c == '"') {
@@ -330,7 +349,7 @@ bool TTableReader::Scan(TRecord& record) {
                     continue;
                 }
                 size_t end = at;
-                if (mySql && at > fieldBegin && data[at - 1] == '\r') {
+                if (mySql && at > fieldBegin && data[at - 1] == '\r' && escaped != at - 1) {
                     --end; // "\r\n", as LINES TERMINATED BY '\r\n' writes
                     ++length;
                 }
@@ -382,6 +401,9 @@ std::optional<std::string> TTableReader::Problem(const TRecord& record) {
     }
     if (record.HalfCharacter) {
         return std::string("ends in half a UTF-16 character");
+    }
+    if (record.OpenEscape) {
+        return std::string("ends in a backslash that escapes nothing");
     }
     const std::string_view body = record.Body();
     const bool valid =

@@ -55,12 +55,16 @@ struct TRecord {
     std::vector<TFieldSpan> Fields;
     size_t OpenQuoteLine = 0;   // a quoted field that begins on this line is never closed
     bool HalfCharacter = false; // UTF-16 input ends in the middle of it
+    bool OpenEscape = false;    // MySQL's format: the input ends in a backslash
 
     std::string_view Body() const { return Text.substr(0, Text.size() - LineEnd.size()); }
     std::string_view Raw(size_t field) const {
         return Text.substr(Fields[field].Begin, Fields[field].End - Fields[field].Begin);
     }
     bool Blank() const { return Body().empty() && !HalfCharacter; }
+    // A record that ends unfinished: a field added at its end would be no
+    // field of its own, so it is only ever passed on as it is.
+    bool Unfinished() const { return OpenQuoteLine != 0 || HalfCharacter || OpenEscape; }
 };
 
 // A field's text in UTF-8, NULL, or not text at all in the table's encoding.

@@ -71,7 +71,7 @@ int Run(TTableRun& run) {
         TAdded added;
         if (const std::optional<std::string> problem = reader.Problem(record)) {
             run.Findings.Report(record, *problem, record.OpenQuoteLine);
-            if (record.OpenQuoteLine != 0 || record.HalfCharacter) {
+            if (record.Unfinished()) {
                 run.Output.WriteRecord(record); // fields added there would not be fields
             } else {
                 WriteWithAdded(run, record, added);
@@ -110,9 +110,10 @@ int Run(TTableRun& run) {
 
 extern const TTableCommand AnnotateCommand{
     "annotate",
-    "the table again, every byte as it was, with five fields added to each record:\n"
-    "the kind (NeedKind), what the low half means and its value (NeedLowMeaning,\n"
-    "NeedLow), and the same for the high half (NeedHighMeaning, NeedHigh)",
+    "the table again, every byte as it was, with five fields added to each\n"
+    "record: the kind (NeedKind), what the low half means and its value\n"
+    "(NeedLowMeaning, NeedLow), the same for the high half (NeedHighMeaning,\n"
+    "NeedHigh); messages and a summary go to standard error",
     {},
     {},
     false,

@@ -80,7 +80,7 @@ int Run(TTableRun& run) {
         const std::optional<std::string> problem =
             record.Blank() ? std::nullopt : reader.Problem(record);
         read += record.Blank() ? 0 : 1;
-        if (record.Blank() || (problem && (record.OpenQuoteLine != 0 || record.HalfCharacter))) {
+        if (record.Blank() || (problem && (record.Unfinished()))) {
             // annotate added nothing to these
             if (problem) {
                 run.Findings.Report(record, *problem, record.OpenQuoteLine);
@@ -138,8 +138,8 @@ int Run(TTableRun& run) {
 extern const TTableCommand ApplyCommand{
     "apply",
     "an annotated table back as it was before annotate, the added fields taken\n"
-    "away and the NeedLevel of each record whose NeedLow or NeedHigh was edited\n"
-    "packed from them; --list and --sql as for set",
+    "away, the NeedLevel of each record whose NeedLow or NeedHigh was edited\n"
+    "packed from the edited halves",
     {ListOption},
     {SqlOption, DialectOption},
     false,

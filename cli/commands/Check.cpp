@@ -109,10 +109,10 @@ int Run(TTableRun& run) {
 
 extern const TTableCommand CheckCommand{
     "check",
-    "the records that look wrong, each as FILE:LINE: message on the output (a\n"
-    "Need or NeedLevel that is not a plain integer, a class half that is no\n"
-    "class, a record with another number of fields), then a summary on\n"
-    "standard error",
+    "the records that look wrong, one FILE:LINE: message a line on the output\n"
+    "(a Need or NeedLevel that is not a plain integer as a database reads it, a\n"
+    "class half that is no class, a record with another number of fields);\n"
+    "the summary goes to standard error",
     {},
     {},
     true,

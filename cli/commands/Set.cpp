@@ -99,12 +99,10 @@ int Run(TTableRun& run) {
 
 extern const TTableCommand SetCommand{
     "set",
-    "changes NeedLevels by rule, --rule 'need=10 low=0 high=40 => high=45': the\n"
-    "conditions need=, low= and high= take a number or a range A..B, the\n"
+    "changes NeedLevels by rule: --rule 'need=10 low=0 high=40 => high=45'.\n"
+    "Conditions need=, low= and high= take a number or a range A..B, the\n"
     "assignments low= and high= a number; a record takes the first rule that\n"
-    "matches, and only its NeedLevel field is rewritten. --list lists the\n"
-    "changes instead; --sql TABLE --key COLUMN [--dialect mysql|sqlite|\n"
-    "postgresql|sqlserver] writes UPDATE statements for them",
+    "matches, and only its NeedLevel field is rewritten",
     {ListOption},
     {RuleOption, SqlOption, DialectOption},
     false,
