@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QValidator>
 #include <algorithm>
 #include <limits>
 
@@ -28,6 +29,29 @@ std::unique_ptr<TControl::TPeer> MakePeer(TForm& owner, const TLayoutRow& row) {
     }
     return std::make_unique<TControl::TPeer>(TControl::TPeer{widget});
 }
+
+// A one-line box takes a pasted or dropped text up to its first line end, as
+// a Win32 edit box does, so that a cell copied from a spreadsheet brings no
+// line break along. Every insertion (keys, the context menu, the middle
+// button, a drop) is validated with the caret just after what came in; the
+// box itself never holds a line end, so the first one before the caret is
+// the inserted text's. The program's own texts are set without validation.
+class TFirstLineOnly : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& caret) const override {
+        const QStringView before = QStringView(input).left(caret);
+        const auto lineEnd = std::find_if(before.begin(), before.end(),
+                                          [](QChar c) { return c == u'\n' || c == u'\r'; });
+        if (lineEnd != before.end()) {
+            const auto end = static_cast<int>(lineEnd - before.begin());
+            input = input.left(end) + input.mid(caret);
+            caret = end;
+        }
+        return Acceptable;
+    }
+};
 
 } // namespace
 
@@ -101,7 +125,9 @@ void TLabel::SetNamedControl(TControl& control) {
 TEdit::TEdit(TForm& owner, const TLayoutRow& row)
     : TControl(owner, row.Name, MakePeer<QLineEdit>(owner, row)) {
     // QLineEdit stops at 32,767 characters unless told otherwise.
-    Native<QLineEdit>(*this).setMaxLength(std::numeric_limits<int>::max());
+    auto& box = Native<QLineEdit>(*this);
+    box.setMaxLength(std::numeric_limits<int>::max());
+    box.setValidator(new TFirstLineOnly(&box)); // the box owns it
     SetText(row.Text);
 }
 

@@ -68,19 +68,6 @@ std::string ExecutablePath() {
     }
 }
 
-// A message box lays its text out as one left-to-right paragraph (it is
-// given no MB_RTLREADING), which is all the directional isolates around a
-// user's text are for; Wine draws them as empty boxes, so they are left out.
-std::string WithoutIsolates(std::string text) {
-    using namespace std::string_view_literals;
-    for (const std::string_view isolate : {"\u2066"sv, "\u2067"sv, "\u2068"sv, "\u2069"sv}) {
-        for (size_t at = text.find(isolate); at != std::string::npos; at = text.find(isolate, at)) {
-            text.erase(at, isolate.size());
-        }
-    }
-    return text;
-}
-
 } // namespace
 
 TApplication::TApplication(std::string_view programName)
@@ -127,7 +114,7 @@ void TApplication::ProcessMessages() {
 
 void TApplication::ShowException(std::string_view message) {
     const HWND owner = MainForm() ? MainForm()->Peer().Handle : GetActiveWindow();
-    const std::string text = BreakLongRuns(WithoutIsolates(ErrorBoxText(message)), "\n");
+    const std::string text = BreakLongRuns(ErrorBoxText(message), "\n");
     MessageBoxW(owner, ToWide(text).c_str(), ToWide(title_).c_str(), MB_OK | MB_ICONERROR);
 }
 

@@ -266,7 +266,7 @@ private:
             return;
         }
         TErrorBox seen{widgets::FromQt(box->windowTitle()),
-                       ShownCharacters(widgets::FromQt(box->text())),
+                       WithoutWrapBreaks(widgets::FromQt(box->text())),
                        box->icon() == QMessageBox::Critical,
                        {}};
         for (QAbstractButton* button : box->buttons()) {
@@ -274,6 +274,13 @@ private:
         }
         if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
             ReadTextLayout(*box, *label, seen);
+        }
+        if (copyBoxes_) {
+            QGuiApplication::clipboard()->clear();
+            // To the box's focused button, which leaves the key to the box.
+            QWidget* focused = box->focusWidget();
+            QTest::keyClick(focused ? focused : box, Qt::Key_C, Qt::ControlModifier);
+            seen.Copied = widgets::FromQt(QGuiApplication::clipboard()->text());
         }
         lastBox_ = seen;
         if (closeBoxesWithEnter_) {
