@@ -95,6 +95,10 @@ public:
     // The name a screen reader gives the control (AT-SPI's through Qt's
     // accessibility interface, MSAA's on Windows).
     virtual std::string AccessibleName(widgets::TControl& control) = 0;
+    // Whether the button carries the default button's look: the state a
+    // screen reader reads (Qt's accessible "default"), or the style the
+    // system draws the button by (BS_DEFPUSHBUTTON on Win32).
+    virtual bool LooksDefault(widgets::TButton& button) = 0;
     // Whether the platform names a drop-down list after its label at all.
     virtual bool NamesListsAfterLabels() = 0;
     // The Windows build running in Wine, whose fonts and controls differ

@@ -389,6 +389,57 @@ TEST_P(FocusedEnter, PressesTheFocusedButtonOrTheDefaultOne) {
 INSTANTIATE_TEST_SUITE_P(, FocusedEnter, testing::ValuesIn(FocusedEnterCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// As in a Windows dialog, the button Enter presses carries the default look,
+// and it follows the focus: the focused button, or Button1 while a box or
+// the list has it.
+struct DefaultLookCase : tests::TNamedRow {
+    void (*move)(tests::TFormDriver& driver);
+    const char* looksDefault;
+};
+
+void Tabs(tests::TFormDriver& driver, int count) {
+    for (int i = 0; i < count; ++i) {
+        driver.Press(TKey::Tab);
+    }
+}
+
+const DefaultLookCase DefaultLooks[] = {
+    {"at_start_on_the_focused_combine_button", [](tests::TFormDriver&) {}, "Button1"},
+    {"tab_into_the_low_box", [](tests::TFormDriver& driver) { Tabs(driver, 1); }, "Button1"},
+    {"tab_onto_the_split_button", [](tests::TFormDriver& driver) { Tabs(driver, 3); }, "Button2"},
+    {"tab_on_into_the_need_box", [](tests::TFormDriver& driver) { Tabs(driver, 4); }, "Button1"},
+    {"tab_onto_the_list", [](tests::TFormDriver& driver) { Tabs(driver, 5); }, "Button1"},
+    {"tab_round_onto_the_combine_button", [](tests::TFormDriver& driver) { Tabs(driver, 7); },
+     "Button1"},
+    {"shift_tab_back_onto_the_split_button",
+     [](tests::TFormDriver& driver) {
+         driver.ClickControl(driver.Form().Edit3);
+         driver.Press(TKey::Tab, {.Shift = true});
+     },
+     "Button2"},
+    {"click_on_the_split_button",
+     [](tests::TFormDriver& driver) { driver.Click(driver.Form().Button2); }, "Button2"},
+    {"click_into_a_box_after_the_split_button",
+     [](tests::TFormDriver& driver) {
+         driver.Click(driver.Form().Button2);
+         driver.ClickControl(driver.Form().Edit4);
+     },
+     "Button1"},
+};
+
+class DefaultLook : public Form, public testing::WithParamInterface<DefaultLookCase> {};
+
+TEST_P(DefaultLook, IsOnTheButtonEnterPresses) {
+    GetParam().move(*driver);
+    for (widgets::TButton* button : {&form.Button1, &form.Button2}) {
+        EXPECT_EQ(driver->LooksDefault(*button), button->Name() == GetParam().looksDefault)
+            << button->Name() << " with the focus on " << driver->FocusedName();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, DefaultLook, testing::ValuesIn(DefaultLooks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A screen reader names each box after the label that names it, and the
 // low and high boxes follow their captions as the kind changes.
 TEST_F(Form, ScreenReadersNameEachBoxAfterItsLabel) {

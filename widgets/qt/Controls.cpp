@@ -4,6 +4,7 @@
 #include "widgets/qt/Peers.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,6 +51,22 @@ public:
             caret = end;
         }
         return Acceptable;
+    }
+};
+
+// Enter is the form's to route, with or without the default look: a default
+// QPushButton would press itself at Enter with Shift, Ctrl or Alt held too.
+class TPushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->ignore();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
     }
 };
 
@@ -140,10 +157,11 @@ void TEdit::SetText(std::string_view text) {
 }
 
 TButton::TButton(TForm& owner, const TLayoutRow& row)
-    : TControl(owner, row.Name, MakePeer<QPushButton>(owner, row)), default_(row.Default) {
+    : TControl(owner, row.Name, MakePeer<TPushButton>(owner, row)), default_(row.Default) {
     auto& button = Native<QPushButton>(*this);
     button.setText(ToQt(row.Text));
-    // The form routes Enter itself; Qt's own default buttons work in dialogs only.
+    // The form routes Enter itself and gives the default look; Qt's own
+    // default buttons work in dialogs only.
     button.setAutoDefault(false);
     QObject::connect(&button, &QPushButton::clicked,
                      [this] { Owner().Application().RunHandler(OnClick); });
@@ -155,6 +173,10 @@ std::string TButton::Caption() const {
 
 void TButton::Click() {
     Native<QPushButton>(*this).click();
+}
+
+void TButton::SetDefaultLook(bool on) {
+    Native<QPushButton>(*this).setDefault(on);
 }
 
 TComboBox::TComboBox(TForm& owner, const TLayoutRow& row)

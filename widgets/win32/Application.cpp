@@ -35,8 +35,7 @@ bool HasOpenList(const TForm& form) {
 // Ctrl or Alt it does nothing. The dialog manager is left out of it, since
 // Wine's Tab handling takes the default style off the buttons and it would
 // then press another. Tab, Shift+Tab and Escape are the dialog manager's.
-void Dispatch(MSG& message) {
-    TForm* form = FormOf(message);
+void DispatchToForm(TForm* form, MSG& message) {
     const bool enter = message.message == WM_KEYDOWN && message.wParam == VK_RETURN;
     if (form && enter && !HasOpenList(*form)) {
         if (!NoModifierHeld()) {
@@ -53,6 +52,17 @@ void Dispatch(MSG& message) {
     }
     TranslateMessage(&message);
     DispatchMessageW(&message);
+}
+
+// After each of its messages the form gives the default look again to the
+// button Enter presses, whatever moved the focus (the mouse, Tab) and
+// whatever the dialog manager made of the buttons' styles on the way.
+void Dispatch(MSG& message) {
+    TForm* form = FormOf(message);
+    DispatchToForm(form, message);
+    if (form && FormOf(message) == form) { // the message may have closed it
+        form->ShowDefaultButton();
+    }
 }
 
 std::string ExecutablePath() {

@@ -169,6 +169,12 @@ public:
         return accessible ? widgets::FromQt(accessible->text(QAccessible::Name)) : std::string();
     }
 
+    bool LooksDefault(widgets::TButton& button) override {
+        QAccessibleInterface* accessible =
+            QAccessible::queryAccessibleInterface(button.Peer().Widget);
+        return accessible && accessible->state().defaultButton;
+    }
+
     bool NamesListsAfterLabels() override { return true; }
     bool UnderWine() override { return false; }
 

@@ -196,6 +196,13 @@ public:
         return text;
     }
 
+    // Wine's oleacc gives a button no "default" state; the style is what
+    // user32 draws the button's look by.
+    bool LooksDefault(widgets::TButton& button) override {
+        const auto style = static_cast<DWORD>(GetWindowLongW(button.Peer().Handle, GWL_STYLE));
+        return (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    }
+
     // Windows' combo box proxy does; Wine's oleacc names no combo box.
     bool NamesListsAfterLabels() override { return !UnderWine(); }
 
