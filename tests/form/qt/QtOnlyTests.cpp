@@ -1,4 +1,5 @@
 #include "tests/form/FormDriver.h"
+#include "widgets/LowerCase.h"
 #include "widgets/qt/Peers.h"
 
 #include <QDropEvent>
@@ -37,6 +38,20 @@ TEST(QtForm, ALabelFitsItsCaptionOnceItsWindowShows) {
     driver->HandleWaitingEvents();
     EXPECT_EQ(label.size(), label.sizeHint());
     EXPECT_NE(label.size(), QSize(5, 5));
+}
+
+// The title's lower-case table, every code point, against Qt's own Unicode
+// data. They agree but for U+0130, whose simple lower case is "i": Qt leaves
+// it as it is, since its full lower case takes two characters.
+TEST(QtTitle, TheLowerCaseTableAgreesWithQtsUnicodeData) {
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        const char32_t expected = c == 0x130 ? U'i' : QChar::toLower(c);
+        if (widgets::SimpleLowerCase(c) != expected) {
+            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c) << " lowers to U+"
+                          << static_cast<unsigned>(widgets::SimpleLowerCase(c)) << ", Qt says U+"
+                          << static_cast<unsigned>(expected);
+        }
+    }
 }
 
 // Text dragged from another program and dropped in the middle of a box, as
