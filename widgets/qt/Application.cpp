@@ -2,6 +2,7 @@
 
 #include "widgets/qt/Peers.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QFont>
 #include <QIcon>
@@ -9,7 +10,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPushButton>
 #include <chrono>
 #include <utility>
 
