@@ -43,8 +43,48 @@ void ConnectEvents(TForm1& form) {
     }
 }
 
-// Around the user's text, so that a right-to-left text stays inside its
-// quotes and the sentence reads left to right whatever the text holds.
+// The blocks Unicode gives right-to-left direction by default
+// (DerivedBidiClass.txt): Hebrew to Arabic Extended-A, their presentation
+// forms, and the right-to-left ranges beyond the Basic Multilingual Plane.
+constexpr std::pair<char32_t, char32_t> RightToLeftBlocks[] = {
+    {0x0590, 0x08FF}, {0xFB1D, 0xFDFF}, {0xFE70, 0xFEFF}, {0x10800, 0x10FFF}, {0x1E800, 0x1EFFF},
+};
+
+bool IsBidirectionalControl(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+// Whether a text could turn the sentence around it: it holds a character of
+// right-to-left direction or a bidirectional control.
+bool CouldTurnTheSentence(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        const core::TUtf8Sequence decoded = core::DecodeUtf8(text.substr(at));
+        if (decoded.Length == 0) {
+            ++at;
+            continue;
+        }
+        const char32_t c = decoded.CodePoint;
+        for (const auto& [first, last] : RightToLeftBlocks) {
+            if (c >= first && c <= last) {
+                return true;
+            }
+        }
+        if (IsBidirectionalControl(c)) {
+            return true;
+        }
+        at += decoded.Length;
+    }
+    return false;
+}
+
+// Such a text is isolated, so that it stays inside its quotes, and the
+// message begins with a left-to-right mark: a text layout that takes a
+// paragraph's direction from its first strong character (Qt's does, even
+// inside an isolate) then lays the sentence out left to right, as a Win32
+// message box does anyway. Any other text is shown as it is, with no
+// invisible characters for a screen reader or a copy to meet.
+constexpr std::string_view LeftToRightMark = "\u200E";
 constexpr std::string_view FirstStrongIsolate = "\u2068";
 constexpr std::string_view PopDirectionalIsolate = "\u2069";
 
@@ -61,9 +101,13 @@ std::string ErrorBoxMessage(const std::exception& error) {
     if (!conversion) {
         return error.what();
     }
-    std::string shown(FirstStrongIsolate);
-    shown.append(core::VisibleText(conversion->Text())).append(PopDirectionalIsolate);
-    return core::EConvertError::MessageFor(shown);
+    const std::string shown = core::VisibleText(conversion->Text());
+    if (!CouldTurnTheSentence(conversion->Text())) {
+        return core::EConvertError::MessageFor(shown);
+    }
+    std::string isolated(FirstStrongIsolate);
+    isolated.append(shown).append(PopDirectionalIsolate);
+    return std::string(LeftToRightMark) + core::EConvertError::MessageFor(isolated);
 }
 
 TForm1::TForm1(widgets::TApplication& application)

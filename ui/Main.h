@@ -13,8 +13,9 @@ namespace ui {
 void InitializeApplication(widgets::TApplication& application);
 
 // The error box's message. A conversion error names its text as
-// core::VisibleText shows it (controls visible, at most 200 characters),
-// isolated from the sentence's own direction; the exception keeps it whole.
+// core::VisibleText shows it (controls visible, at most 200 characters); a
+// text that holds right-to-left characters or bidirectional controls is
+// isolated from the sentence's direction. The exception keeps the text whole.
 std::string ErrorBoxMessage(const std::exception& error);
 
 // The calculator's one window: the requirement kinds on top, the two halves

@@ -1,5 +1,7 @@
 #include "widgets/Application.h"
 
+#include "widgets/LowerCase.h"
+
 #include <exception>
 #include <stdexcept>
 
@@ -39,14 +41,7 @@ std::string TitleFromExecutablePath(std::string_view path) {
     const size_t slash = path.find_last_of("/\\");
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     name = name.substr(0, name.find('.'));
-    std::string title(name);
-    // Only ASCII letters change case; the bytes of any other character stay as they are.
-    for (size_t i = 1; i < title.size(); ++i) {
-        if (title[i] >= 'A' && title[i] <= 'Z') {
-            title[i] = static_cast<char>(title[i] - 'A' + 'a');
-        }
-    }
-    return title;
+    return LowerCaseAfterFirst(name);
 }
 
 std::string ErrorBoxText(std::string_view message) {

@@ -106,6 +106,9 @@ public:
     std::string Caption() const;
     bool Default() const { return default_; }
     void Click(); // runs OnClick as a press by the user would
+    // The default button's look (a stronger frame), which the form gives to
+    // the button Enter presses at the time.
+    void SetDefaultLook(bool on);
 
     TNotifyEvent OnClick;
 

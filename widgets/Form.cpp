@@ -31,6 +31,15 @@ TButton* TForm::ButtonForEnter() const {
     return DefaultButton();
 }
 
+void TForm::ShowDefaultButton() {
+    const TButton* target = ButtonForEnter();
+    for (const auto& control : controls_) {
+        if (auto* button = dynamic_cast<TButton*>(control.get())) {
+            button->SetDefaultLook(button == target);
+        }
+    }
+}
+
 namespace {
 
 // The order the native controls are made in: the tab stops in tab order,

@@ -58,6 +58,9 @@ public:
     TButton* DefaultButton() const;
     // The button plain Enter presses: the focused one, else DefaultButton().
     TButton* ButtonForEnter() const;
+    // Gives the default button's look to ButtonForEnter() alone, as a Windows
+    // dialog does; the back end calls it whenever the focus may have moved.
+    void ShowDefaultButton();
 
     template <class T> T& Find(std::string_view name) const {
         if (T* control = dynamic_cast<T*>(FindControl(name))) {

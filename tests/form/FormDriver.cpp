@@ -17,13 +17,12 @@ widgets::TApplication& SharedApplication() {
 
 } // namespace
 
-std::string ShownCharacters(std::string_view text) {
+std::string WithoutWrapBreaks(std::string_view text) {
     std::string shown(text);
-    for (const std::string_view invisible :
-         {"\u200B", "\u200E", "\u2066", "\u2067", "\u2068", "\u2069", "\n"}) {
-        for (size_t at = shown.find(invisible); at != std::string::npos;
-             at = shown.find(invisible, at)) {
-            shown.erase(at, invisible.size());
+    for (const std::string_view wrapBreak : {"\u200B", "\n"}) {
+        for (size_t at = shown.find(wrapBreak); at != std::string::npos;
+             at = shown.find(wrapBreak, at)) {
+            shown.erase(at, wrapBreak.size());
         }
     }
     return shown;

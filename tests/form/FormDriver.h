@@ -33,8 +33,8 @@ struct TExtent {
 
 struct TErrorBox {
     std::string Caption;
-    // The characters the box shows: without the invisible breaks and
-    // directional isolates the back end may have laid the text out with.
+    // The box's text as it holds it, but for the breaks the back end gave
+    // long runs to wrap at (WithoutWrapBreaks).
     std::string Text;
     bool ErrorIcon = false;
     std::vector<std::string> Buttons;
@@ -42,10 +42,15 @@ struct TErrorBox {
     bool LeftToRight = false;  // the sentence is laid out as a left-to-right paragraph
     bool TextFits = false;     // the whole text, wrapped, lies inside its part of the box
     bool InsideScreen = false; // the whole box lies on the screen
+    // What Ctrl+C in the box put on the clipboard, line ends as "\n"; set
+    // when the driver was asked to press it (CopyErrorBoxesWithCtrlC).
+    std::optional<std::string> Copied = std::nullopt;
 };
 
-// The text of a box as it shows, without the format characters Text leaves out.
-std::string ShownCharacters(std::string_view text);
+// A box's text without the breaks a back end inserts so that a long run
+// wraps: zero-width spaces (Qt) or line breaks (Win32). A message holds
+// neither of its own: a line break in a user's text is shown as an escape.
+std::string WithoutWrapBreaks(std::string_view text);
 
 class TFormDriver {
 public:
@@ -75,6 +80,8 @@ public:
     virtual void HandleWaitingEvents() = 0;
     // Error boxes are closed with OK clicked, or with Enter pressed.
     void CloseErrorBoxesWithEnter(bool withEnter) { closeBoxesWithEnter_ = withEnter; }
+    // Ctrl+C is pressed in each error box before it is closed.
+    void CopyErrorBoxesWithCtrlC(bool copy) { copyBoxes_ = copy; }
 
     // The name of the focused control, or "" when none of the form's has it.
     virtual std::string FocusedName() = 0;
@@ -88,6 +95,10 @@ public:
     // The name a screen reader gives the control (AT-SPI's through Qt's
     // accessibility interface, MSAA's on Windows).
     virtual std::string AccessibleName(widgets::TControl& control) = 0;
+    // Whether the button carries the default button's look: the state a
+    // screen reader reads (Qt's accessible "default"), or the style the
+    // system draws the button by (BS_DEFPUSHBUTTON on Win32).
+    virtual bool LooksDefault(widgets::TButton& button) = 0;
     // Whether the platform names a drop-down list after its label at all.
     virtual bool NamesListsAfterLabels() = 0;
     // The Windows build running in Wine, whose fonts and controls differ
@@ -102,6 +113,7 @@ protected:
     std::unique_ptr<ui::TForm1> form_;
     std::optional<TErrorBox> lastBox_; // seen by the action running now
     bool closeBoxesWithEnter_ = false;
+    bool copyBoxes_ = false;
 };
 
 // Starts the application and shows a fresh form, ready for input.

@@ -389,6 +389,57 @@ TEST_P(FocusedEnter, PressesTheFocusedButtonOrTheDefaultOne) {
 INSTANTIATE_TEST_SUITE_P(, FocusedEnter, testing::ValuesIn(FocusedEnterCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// As in a Windows dialog, the button Enter presses carries the default look,
+// and it follows the focus: the focused button, or Button1 while a box or
+// the list has it.
+struct DefaultLookCase : tests::TNamedRow {
+    void (*move)(tests::TFormDriver& driver);
+    const char* looksDefault;
+};
+
+void Tabs(tests::TFormDriver& driver, int count) {
+    for (int i = 0; i < count; ++i) {
+        driver.Press(TKey::Tab);
+    }
+}
+
+const DefaultLookCase DefaultLooks[] = {
+    {"at_start_on_the_focused_combine_button", [](tests::TFormDriver&) {}, "Button1"},
+    {"tab_into_the_low_box", [](tests::TFormDriver& driver) { Tabs(driver, 1); }, "Button1"},
+    {"tab_onto_the_split_button", [](tests::TFormDriver& driver) { Tabs(driver, 3); }, "Button2"},
+    {"tab_on_into_the_need_box", [](tests::TFormDriver& driver) { Tabs(driver, 4); }, "Button1"},
+    {"tab_onto_the_list", [](tests::TFormDriver& driver) { Tabs(driver, 5); }, "Button1"},
+    {"tab_round_onto_the_combine_button", [](tests::TFormDriver& driver) { Tabs(driver, 7); },
+     "Button1"},
+    {"shift_tab_back_onto_the_split_button",
+     [](tests::TFormDriver& driver) {
+         driver.ClickControl(driver.Form().Edit3);
+         driver.Press(TKey::Tab, {.Shift = true});
+     },
+     "Button2"},
+    {"click_on_the_split_button",
+     [](tests::TFormDriver& driver) { driver.Click(driver.Form().Button2); }, "Button2"},
+    {"click_into_a_box_after_the_split_button",
+     [](tests::TFormDriver& driver) {
+         driver.Click(driver.Form().Button2);
+         driver.ClickControl(driver.Form().Edit4);
+     },
+     "Button1"},
+};
+
+class DefaultLook : public Form, public testing::WithParamInterface<DefaultLookCase> {};
+
+TEST_P(DefaultLook, IsOnTheButtonEnterPresses) {
+    GetParam().move(*driver);
+    for (widgets::TButton* button : {&form.Button1, &form.Button2}) {
+        EXPECT_EQ(driver->LooksDefault(*button), button->Name() == GetParam().looksDefault)
+            << button->Name() << " with the focus on " << driver->FocusedName();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, DefaultLook, testing::ValuesIn(DefaultLooks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A screen reader names each box after the label that names it, and the
 // low and high boxes follow their captions as the kind changes.
 TEST_F(Form, ScreenReadersNameEachBoxAfterItsLabel) {
@@ -506,6 +557,26 @@ TEST_F(Form, ResizingMovesNoControl) {
     }
 }
 
+// As in a Windows message box: Ctrl+C copies the caption, the text and the
+// buttons, between rules.
+TEST_F(Form, CtrlCInTheErrorBoxCopiesItsCaptionAndText) {
+    driver->PickWithMouse(0);
+    driver->Type(form.Edit4, "abc");
+    driver->CopyErrorBoxesWithCtrlC(true);
+    driver->Click(form.Button2);
+    driver->CopyErrorBoxesWithCtrlC(false);
+
+    const std::optional<TErrorBox> box = driver->TakeErrorBox();
+    ASSERT_TRUE(box.has_value()) << "no error box";
+    ASSERT_TRUE(box->Copied.has_value());
+    if (driver->UnderWine() && box->Copied->empty()) {
+        GTEST_SKIP() << "Wine's message box copies nothing on Ctrl+C; Windows' copies this";
+    }
+    const std::string rule = "---------------------------\n";
+    EXPECT_EQ(*box->Copied, rule + form.Application().Title() + "\n" + rule +
+                                "'abc' is not a valid integer value.\n" + rule + "OK   \n" + rule);
+}
+
 struct LongPasteCase : tests::TNamedRow {
     size_t length;
 };
@@ -540,9 +611,47 @@ TEST_P(LongPaste, StaysWholeAndItsErrorBoxStaysShort) {
 INSTANTIATE_TEST_SUITE_P(, LongPaste, testing::ValuesIn(LongPastes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct LineEndPasteCase : tests::TNamedRow {
+    std::string pasted;
+    std::string kept;
+    bool wineKeepsIt = false; // Wine's edit box ends a pasted line at a line feed only
+};
+
+// A cell copied from a spreadsheet or a database tool brings its line end.
+const LineEndPasteCase LineEndPastes[] = {
+    {"crlf_after_a_cell", "40\r\n", "40"},       {"line_feed_inside", "12\n34", "12"},
+    {"several_lines", "7\r\n8\r\n9", "7"},       {"line_end_first", "\r\n5", ""},
+    {"lone_carriage_return", "7\r8", "7", true},
+};
+
+class LineEndPaste : public Form, public testing::WithParamInterface<LineEndPasteCase> {};
+
+TEST_P(LineEndPaste, KeepsTheTextUpToTheFirstLineEnd) {
+    if (GetParam().wineKeepsIt && driver->UnderWine()) {
+        GTEST_SKIP() << "Wine's edit box ends a pasted line at a line feed only";
+    }
+    driver->Paste(form.Edit1, GetParam().pasted);
+    EXPECT_EQ(form.Edit1.Text(), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(, LineEndPaste, testing::ValuesIn(LineEndPastes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Form, CellsPastedWithTheirLineEndsCombine) {
+    driver->PickWithMouse(0);
+    driver->Paste(form.Edit1, "1\r\n");
+    driver->Paste(form.Edit2, "40\r\n");
+    driver->Click(form.Button1);
+    EXPECT_FALSE(driver->TakeErrorBox().has_value());
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"1", "40", "10", "2621441"}));
+}
+
 struct HostileTextCase : tests::TNamedRow {
     std::string text;  // pasted into Edit4
     std::string shown; // as the error box names it
+    // Isolated from the sentence, which a left-to-right mark then begins:
+    // a text with right-to-left characters or bidirectional controls.
+    bool isolated = false;
 };
 
 using namespace std::string_literals;
@@ -558,8 +667,9 @@ const HostileTextCase HostileTexts[] = {
     {"line_feed_shown", "1\n2", "1\\x0A2"},
     {"carriage_return_shown", "1\r2", "1\\x0D2"},
     {"c1_control_shown", "1\u00852", "1\\u00852"},
-    {"right_to_left_override_shown", "\u202E12", "\\u202E12"},
-    {"right_to_left_text_keeps_the_sentence_left_to_right", "שלום 40", "שלום 40"},
+    {"right_to_left_override_shown", "\u202E12", "\\u202E12", true},
+    {"right_to_left_text_keeps_the_sentence_left_to_right", "שלום 40", "שלום 40", true},
+    {"arabic_after_digits_isolated", "12عدد", "12عدد", true},
     {"long_number_wraps_inside_the_box", tests::Repeat("7", 250), tests::Repeat("7", 200) + "…"},
     {"emoji_wrap_inside_the_screen", tests::Repeat("😀", 300), tests::Repeat("😀", 200) + "…"},
     {"chinese_wraps_inside_the_screen", tests::Repeat("五", 300), tests::Repeat("五", 200) + "…"},
@@ -571,14 +681,17 @@ TEST_P(HostileText, IsShownLiterallyAndWholeInTheErrorBox) {
     driver->PickWithMouse(0);
     driver->Paste(form.Edit4, GetParam().text);
     if (form.Edit4.Text() != GetParam().text) {
-        GTEST_SKIP() << "this toolkit's edit box does not hold the text as pasted "
-                        "(a Win32 edit box ends at NUL and keeps one line)";
+        GTEST_SKIP() << "a one-line box keeps a pasted text's first line only (and a Win32 "
+                        "one ends it at NUL)";
     }
     const std::vector<std::string> before = Boxes();
 
     driver->Click(form.Button2);
 
-    ExpectErrorBox("'" + GetParam().shown + "' is not a valid integer value.");
+    const std::string quoted = GetParam().isolated ? "'\u2068" + GetParam().shown + "\u2069'"
+                                                   : "'" + GetParam().shown + "'";
+    ExpectErrorBox((GetParam().isolated ? "\u200E" : "") + quoted +
+                   " is not a valid integer value.");
     EXPECT_EQ(Boxes(), before);
 }
 

@@ -163,7 +163,7 @@ private:
             const std::optional<tests::TErrorBox> box = driver_.TakeErrorBox();
             ASSERT_TRUE(box.has_value()) << "no error box";
             EXPECT_EQ(box->Text,
-                      tests::ShownCharacters(widgets::ErrorBoxText(ui::ErrorBoxMessage(error))));
+                      tests::WithoutWrapBreaks(widgets::ErrorBoxText(ui::ErrorBoxMessage(error))));
             EXPECT_EQ(State(), before) << "a failed operation changed a box";
             return;
         }

@@ -10,25 +10,38 @@ namespace {
 
 struct MessageCase : tests::TNamedRow {
     std::string text;
-    std::string shown; // the text as the box names it, inside its isolates
+    std::string shown; // the text as the box names it
+    // Between isolates, after a left-to-right mark at the start: only a text
+    // that could turn the sentence around.
+    bool isolated = false;
 };
 
 const MessageCase MessageCases[] = {
     {"short_text_whole", "abc", "abc"},
     {"201_cut_to_200", tests::Repeat("a", 201), tests::Repeat("a", 200) + "…"},
     {"controls_shown", "1\t2\n", "1\\x092\\x0A"},
-    {"right_to_left_text_kept", "שלום 40", "שלום 40"},
+    {"chinese_and_emoji_left_as_they_are", "五😀", "五😀"},
+    {"hebrew_isolated", "שלום 40", "שלום 40", true},
+    {"arabic_isolated", "٤٠ عدد", "٤٠ عدد", true},
+    {"right_to_left_beyond_the_basic_plane_isolated", "1𐤀", "1𐤀", true},
+    {"right_to_left_mark_isolated", "1\u200F2", "1\\u200F2", true},
+    {"override_isolated", "\u202E12", "\\u202E12", true},
+    {"isolate_isolated", "\u20661", "\\u20661", true},
     {"mebibyte_cut", std::string(1 << 20, '7') + "x", std::string(200, '7') + "…"},
 };
 
 class ErrorBoxMessage : public testing::TestWithParam<MessageCase> {};
 
-// The isolates keep the user's text from turning the sentence around; what
-// they hold is the text as core::VisibleText shows it.
-TEST_P(ErrorBoxMessage, NamesTheVisibleTextIsolated) {
+// The isolates keep a right-to-left text inside its quotes; every other text
+// is named with no invisible character around it. Either way the box names
+// the text as core::VisibleText shows it.
+TEST_P(ErrorBoxMessage, NamesTheVisibleTextIsolatedOnlyWhereItCouldTurnTheSentence) {
     const core::EConvertError error(GetParam().text);
-    EXPECT_EQ(ui::ErrorBoxMessage(error),
-              "'\u2068" + GetParam().shown + "\u2069' is not a valid integer value");
+    const std::string expected =
+        GetParam().isolated
+            ? "\u200E'\u2068" + GetParam().shown + "\u2069' is not a valid integer value"
+            : "'" + GetParam().shown + "' is not a valid integer value";
+    EXPECT_EQ(ui::ErrorBoxMessage(error), expected);
     EXPECT_EQ(error.Text(), GetParam().text) << "the exception keeps the text whole";
 }
 

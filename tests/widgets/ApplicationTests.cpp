@@ -21,6 +21,15 @@ const TitleCase TitleCases[] = {
     {"dot_in_directory_only", "/home/a.b/NeedCalc", "Needcalc"},
     {"forward_slashes_on_windows", "C:/x/NeedLevel.exe", "Needlevel"},
     {"chinese_name", "C:\\计算器.exe", "计算器"},
+    // Unicode's simple lower case, the same table on every build.
+    {"accented_capital", "C:\\CAFÉ.exe", "Café"},
+    {"fullwidth_letters", "/opt/ＴＥＳＴ", "Ｔｅｓｔ"},
+    {"greek_and_cyrillic", "/opt/ΑΘΗΝΑ-МОСКВА", "Αθηνα-москва"},
+    {"dotted_capital_i_is_simply_i", "/opt/DİYAR", "Diyar"},
+    {"titlecase_digraph", "/opt/Aǅ", "Aǆ"},
+    {"outside_the_basic_plane", "/opt/A𐐀𞤀", "A𐐨𞤢"},
+    {"first_character_kept_as_it_is", "/opt/ÉCOLE", "École"},
+    {"lower_case_and_uncased_unchanged", "/opt/Aß ǉ 1_五", "Aß ǉ 1_五"},
 };
 
 class TitleRule : public testing::TestWithParam<TitleCase> {};

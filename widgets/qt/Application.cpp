@@ -2,22 +2,68 @@
 
 #include "widgets/qt/Peers.h"
 
+#include <QAbstractButton>
+#include <QClipboard>
 #include <QFont>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <chrono>
+#include <utility>
 
 namespace widgets {
 
 namespace {
 
 constexpr std::string_view ZeroWidthSpace = "\u200B";
-constexpr std::string_view LeftToRightMark = "\u200E";
 
 // GNOME's default of gtk-cursor-blink-timeout.
 constexpr std::chrono::seconds CaretBlinkTime{10};
 
+// The error box. Ctrl+C copies its caption, text and buttons, laid out as a
+// Windows message box copies them (and as Qt's box does on Windows).
+class TErrorBoxDialog : public QMessageBox {
+public:
+    TErrorBoxDialog(const QString& caption, const QString& shown, QString text, QWidget* parent)
+        : QMessageBox(QMessageBox::Critical, caption, shown, QMessageBox::Ok, parent),
+          text_(std::move(text)) {
+        setTextFormat(Qt::PlainText); // a message is never markup, whatever it names
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Copy)) {
+            QGuiApplication::clipboard()->setText(AsText());
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+private:
+    QString AsText() const {
+        const QString rule = QStringLiteral("---------------------------\n");
+        QString buttonsLine;
+        for (const QAbstractButton* button : buttons()) {
+            buttonsLine += button->text() + QStringLiteral("   ");
+        }
+        return rule + windowTitle() + u'\n' + rule + text_ + u'\n' + rule + buttonsLine + u'\n' +
+               rule;
+    }
+
+    QString text_; // without the breaks it is shown with
+};
+
 } // namespace
+
+TQtTranslation::TQtTranslation() {
+    if (translator_.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&translator_);
+    }
+}
 
 TCaretBlinkTimeout::TCaretBlinkTimeout() : flashTime_(QApplication::cursorFlashTime()) {
     idle_.setSingleShot(true);
@@ -94,14 +140,10 @@ void TApplication::ProcessMessages() {
 void TApplication::ShowException(std::string_view message) {
     QWidget* parent = MainForm() ? MainForm()->Peer().Window.get() : nullptr;
     // Qt wraps at a zero-width space without ending a bidirectional isolate,
-    // as a line break would. The message is one left-to-right paragraph, as in
-    // a Win32 message box: the box's label, whose text can be selected, takes
-    // its direction from the first strong character even inside an isolate
-    // (QTextBlock::textDirection), so a left-to-right mark comes first.
-    const std::string text =
-        std::string(LeftToRightMark) + BreakLongRuns(ErrorBoxText(message), ZeroWidthSpace);
-    QMessageBox box(QMessageBox::Critical, ToQt(title_), ToQt(text), QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText); // a message is never markup, whatever it names
+    // as a line break would.
+    const std::string text = ErrorBoxText(message);
+    TErrorBoxDialog box(ToQt(title_), ToQt(BreakLongRuns(text, ZeroWidthSpace)), ToQt(text),
+                        parent);
     box.exec();
 }
 

@@ -4,9 +4,11 @@
 #include "widgets/qt/Peers.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QValidator>
 #include <algorithm>
 #include <limits>
 
@@ -28,6 +30,45 @@ std::unique_ptr<TControl::TPeer> MakePeer(TForm& owner, const TLayoutRow& row) {
     }
     return std::make_unique<TControl::TPeer>(TControl::TPeer{widget});
 }
+
+// A one-line box takes a pasted or dropped text up to its first line end, as
+// a Win32 edit box does, so that a cell copied from a spreadsheet brings no
+// line break along. Every insertion (keys, the context menu, the middle
+// button, a drop) is validated with the caret just after what came in; the
+// box itself never holds a line end, so the first one before the caret is
+// the inserted text's. The program's own texts are set without validation.
+class TFirstLineOnly : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& caret) const override {
+        const QStringView before = QStringView(input).left(caret);
+        const auto lineEnd = std::find_if(before.begin(), before.end(),
+                                          [](QChar c) { return c == u'\n' || c == u'\r'; });
+        if (lineEnd != before.end()) {
+            const auto end = static_cast<int>(lineEnd - before.begin());
+            input = input.left(end) + input.mid(caret);
+            caret = end;
+        }
+        return Acceptable;
+    }
+};
+
+// Enter is the form's to route, with or without the default look: a default
+// QPushButton would press itself at Enter with Shift, Ctrl or Alt held too.
+class TPushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->ignore();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
 
 } // namespace
 
@@ -101,7 +142,9 @@ void TLabel::SetNamedControl(TControl& control) {
 TEdit::TEdit(TForm& owner, const TLayoutRow& row)
     : TControl(owner, row.Name, MakePeer<QLineEdit>(owner, row)) {
     // QLineEdit stops at 32,767 characters unless told otherwise.
-    Native<QLineEdit>(*this).setMaxLength(std::numeric_limits<int>::max());
+    auto& box = Native<QLineEdit>(*this);
+    box.setMaxLength(std::numeric_limits<int>::max());
+    box.setValidator(new TFirstLineOnly(&box)); // the box owns it
     SetText(row.Text);
 }
 
@@ -114,10 +157,11 @@ void TEdit::SetText(std::string_view text) {
 }
 
 TButton::TButton(TForm& owner, const TLayoutRow& row)
-    : TControl(owner, row.Name, MakePeer<QPushButton>(owner, row)), default_(row.Default) {
+    : TControl(owner, row.Name, MakePeer<TPushButton>(owner, row)), default_(row.Default) {
     auto& button = Native<QPushButton>(*this);
     button.setText(ToQt(row.Text));
-    // The form routes Enter itself; Qt's own default buttons work in dialogs only.
+    // The form routes Enter itself and gives the default look; Qt's own
+    // default buttons work in dialogs only.
     button.setAutoDefault(false);
     QObject::connect(&button, &QPushButton::clicked,
                      [this] { Owner().Application().RunHandler(OnClick); });
@@ -129,6 +173,10 @@ std::string TButton::Caption() const {
 
 void TButton::Click() {
     Native<QPushButton>(*this).click();
+}
+
+void TButton::SetDefaultLook(bool on) {
+    Native<QPushButton>(*this).setDefault(on);
 }
 
 TComboBox::TComboBox(TForm& owner, const TLayoutRow& row)

@@ -66,6 +66,11 @@ TForm::TForm(TApplication& application, const TFormDesign& design)
     SetFont(design.Font);
     SetPosition(design.Left, design.Top);
     SetClientSize(design.ClientWidth, design.ClientHeight);
+    QObject::connect(qApp, &QApplication::focusChanged, &window, [this](QWidget*, QWidget* now) {
+        if (now && now->window() == peer_->Window.get()) {
+            ShowDefaultButton();
+        }
+    });
 }
 
 TForm::~TForm() = default;
@@ -109,6 +114,7 @@ void TForm::Show() {
     if (firstTabStop_) {
         firstTabStop_->SetFocus();
     }
+    ShowDefaultButton();
 }
 
 } // namespace widgets

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QString>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -61,6 +62,16 @@ private:
     QTimer idle_;
 };
 
+// Qt's own texts (the error box's button, the boxes' context menu) in the
+// language of the system's locale, where Qt has a translation for it.
+class TQtTranslation {
+public:
+    TQtTranslation();
+
+private:
+    QTranslator translator_;
+};
+
 struct TApplication::TPeer {
     explicit TPeer(std::string_view programName) : Name(programName) {}
 
@@ -71,6 +82,7 @@ struct TApplication::TPeer {
     char* Argv[2] = {Name.data(), nullptr};
     QApplication Application{Argc, Argv};
     TCaretBlinkTimeout CaretBlinkTimeout;
+    TQtTranslation Translation;
 };
 
 } // namespace widgets

@@ -35,8 +35,7 @@ bool HasOpenList(const TForm& form) {
 // Ctrl or Alt it does nothing. The dialog manager is left out of it, since
 // Wine's Tab handling takes the default style off the buttons and it would
 // then press another. Tab, Shift+Tab and Escape are the dialog manager's.
-void Dispatch(MSG& message) {
-    TForm* form = FormOf(message);
+void DispatchToForm(TForm* form, MSG& message) {
     const bool enter = message.message == WM_KEYDOWN && message.wParam == VK_RETURN;
     if (form && enter && !HasOpenList(*form)) {
         if (!NoModifierHeld()) {
@@ -55,6 +54,17 @@ void Dispatch(MSG& message) {
     DispatchMessageW(&message);
 }
 
+// After each of its messages the form gives the default look again to the
+// button Enter presses, whatever moved the focus (the mouse, Tab) and
+// whatever the dialog manager made of the buttons' styles on the way.
+void Dispatch(MSG& message) {
+    TForm* form = FormOf(message);
+    DispatchToForm(form, message);
+    if (form && FormOf(message) == form) { // the message may have closed it
+        form->ShowDefaultButton();
+    }
+}
+
 std::string ExecutablePath() {
     std::wstring path(MAX_PATH, L'\0');
     while (true) {
@@ -66,19 +76,6 @@ std::string ExecutablePath() {
         }
         path.resize(path.size() * 2);
     }
-}
-
-// A message box lays its text out as one left-to-right paragraph (it is
-// given no MB_RTLREADING), which is all the directional isolates around a
-// user's text are for; Wine draws them as empty boxes, so they are left out.
-std::string WithoutIsolates(std::string text) {
-    using namespace std::string_view_literals;
-    for (const std::string_view isolate : {"\u2066"sv, "\u2067"sv, "\u2068"sv, "\u2069"sv}) {
-        for (size_t at = text.find(isolate); at != std::string::npos; at = text.find(isolate, at)) {
-            text.erase(at, isolate.size());
-        }
-    }
-    return text;
 }
 
 } // namespace
@@ -127,7 +124,7 @@ void TApplication::ProcessMessages() {
 
 void TApplication::ShowException(std::string_view message) {
     const HWND owner = MainForm() ? MainForm()->Peer().Handle : GetActiveWindow();
-    const std::string text = BreakLongRuns(WithoutIsolates(ErrorBoxText(message)), "\n");
+    const std::string text = BreakLongRuns(ErrorBoxText(message), "\n");
     MessageBoxW(owner, ToWide(text).c_str(), ToWide(title_).c_str(), MB_OK | MB_ICONERROR);
 }
 

@@ -138,8 +138,7 @@ void TEdit::SetText(std::string_view text) {
 }
 
 TButton::TButton(TForm& owner, const TLayoutRow& row)
-    : TControl(owner, row.Name,
-               MakePeer(owner, row, L"BUTTON", row.Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON)),
+    : TControl(owner, row.Name, MakePeer(owner, row, L"BUTTON", BS_PUSHBUTTON)),
       default_(row.Default) {}
 
 std::string TButton::Caption() const {
@@ -150,6 +149,12 @@ std::string TButton::Caption() const {
 // BM_CLICK would move the focus to the button, out of the box being typed in.
 void TButton::Click() {
     Button::NotifyClicked(Peer().Handle);
+}
+
+void TButton::SetDefaultLook(bool on) {
+    if (Button::IsDefaultStyle(Peer().Handle) != on) {
+        Button::SetStyle(Peer().Handle, on ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    }
 }
 
 TComboBox::TComboBox(TForm& owner, const TLayoutRow& row)

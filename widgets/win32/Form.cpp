@@ -279,6 +279,7 @@ void TForm::Show() {
     if (firstTabStop_) {
         firstTabStop_->SetFocus();
     }
+    ShowDefaultButton();
 }
 
 } // namespace widgets

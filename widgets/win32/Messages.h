@@ -37,6 +37,15 @@ inline void NotifyClicked(HWND button) {
                  reinterpret_cast<LPARAM>(button));
 }
 
+// The push button's look: BS_DEFPUSHBUTTON or BS_PUSHBUTTON; it repaints.
+inline void SetStyle(HWND button, DWORD style) {
+    SendMessageW(button, BM_SETSTYLE, style, TRUE);
+}
+
+inline bool IsDefaultStyle(HWND button) {
+    return (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
 } // namespace Button
 
 namespace ComboBox {

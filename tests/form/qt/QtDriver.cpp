@@ -169,6 +169,12 @@ public:
         return accessible ? widgets::FromQt(accessible->text(QAccessible::Name)) : std::string();
     }
 
+    bool LooksDefault(widgets::TButton& button) override {
+        QAccessibleInterface* accessible =
+            QAccessible::queryAccessibleInterface(button.Peer().Widget);
+        return accessible && accessible->state().defaultButton;
+    }
+
     bool NamesListsAfterLabels() override { return true; }
     bool UnderWine() override { return false; }
 
@@ -266,7 +272,7 @@ private:
             return;
         }
         TErrorBox seen{widgets::FromQt(box->windowTitle()),
-                       ShownCharacters(widgets::FromQt(box->text())),
+                       WithoutWrapBreaks(widgets::FromQt(box->text())),
                        box->icon() == QMessageBox::Critical,
                        {}};
         for (QAbstractButton* button : box->buttons()) {
@@ -274,6 +280,13 @@ private:
         }
         if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
             ReadTextLayout(*box, *label, seen);
+        }
+        if (copyBoxes_) {
+            QGuiApplication::clipboard()->clear();
+            // To the box's focused button, which leaves the key to the box.
+            QWidget* focused = box->focusWidget();
+            QTest::keyClick(focused ? focused : box, Qt::Key_C, Qt::ControlModifier);
+            seen.Copied = widgets::FromQt(QGuiApplication::clipboard()->text());
         }
         lastBox_ = seen;
         if (closeBoxesWithEnter_) {

@@ -1,7 +1,11 @@
 #include "tests/form/FormDriver.h"
+#include "widgets/LowerCase.h"
 #include "widgets/qt/Peers.h"
 
+#include <QDropEvent>
 #include <QFontInfo>
+#include <QLocale>
+#include <QMimeData>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <utility>
@@ -34,6 +38,59 @@ TEST(QtForm, ALabelFitsItsCaptionOnceItsWindowShows) {
     driver->HandleWaitingEvents();
     EXPECT_EQ(label.size(), label.sizeHint());
     EXPECT_NE(label.size(), QSize(5, 5));
+}
+
+// The title's lower-case table, every code point, against Qt's own Unicode
+// data. They agree but for U+0130, whose simple lower case is "i": Qt leaves
+// it as it is, since its full lower case takes two characters.
+TEST(QtTitle, TheLowerCaseTableAgreesWithQtsUnicodeData) {
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        const char32_t expected = c == 0x130 ? U'i' : QChar::toLower(c);
+        if (widgets::SimpleLowerCase(c) != expected) {
+            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c) << " lowers to U+"
+                          << static_cast<unsigned>(widgets::SimpleLowerCase(c)) << ", Qt says U+"
+                          << static_cast<unsigned>(expected);
+        }
+    }
+}
+
+// Text dragged from another program and dropped in the middle of a box, as
+// the platform's drag manager hands it over: enter, move, drop.
+void DropText(QWidget& box, const QString& text) {
+    QMimeData data;
+    data.setText(text);
+    const QPoint middle = box.rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&box, &enter);
+    QDragMoveEvent move(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&box, &move);
+    QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&box, &drop);
+}
+
+// Win32 edit boxes take no drops; a Qt box takes a dropped text's first line.
+TEST(QtForm, ABoxTakesADroppedTextUpToItsFirstLineEnd) {
+    const auto driver = tests::StartForm();
+    widgets::TEdit& box = driver->Form().Edit1;
+    driver->Type(box, "");
+    DropText(*box.Peer().Widget, QStringLiteral("5\r\n6"));
+    EXPECT_EQ(box.Text(), "5");
+}
+
+// Qt's own texts follow the system's language, as Windows' own do: the
+// error box's button on a Chinese desktop.
+TEST(QtForm, TheErrorBoxButtonSpeaksTheSystemsLanguage) {
+    if (QLocale::system().name() != QLatin1String("zh_CN")) {
+        GTEST_SKIP() << "runs as FormTests.zh_CN, under LANG=zh_CN.UTF-8";
+    }
+    const auto driver = tests::StartForm();
+    ui::TForm1& form = driver->Form();
+    driver->PickWithMouse(0);
+    driver->Type(form.Edit4, "abc");
+    driver->Click(form.Button2);
+    const auto box = driver->TakeErrorBox();
+    ASSERT_TRUE(box.has_value()) << "no error box";
+    EXPECT_EQ(box->Buttons, std::vector<std::string>{"确定"});
 }
 
 // Counts the paint events a widget receives.

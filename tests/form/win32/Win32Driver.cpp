@@ -196,6 +196,13 @@ public:
         return text;
     }
 
+    // Wine's oleacc gives a button no "default" state; the style is what
+    // user32 draws the button's look by.
+    bool LooksDefault(widgets::TButton& button) override {
+        const auto style = static_cast<DWORD>(GetWindowLongW(button.Peer().Handle, GWL_STYLE));
+        return (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    }
+
     // Windows' combo box proxy does; Wine's oleacc names no combo box.
     bool NamesListsAfterLabels() override { return !UnderWine(); }
 
@@ -218,6 +225,8 @@ public:
     }
 
 private:
+    bool copyPressed_ = false; // Ctrl+C pressed in the box open now
+
     HWND Window() const { return form_->Peer().Handle; }
 
     void Pump() { form_->Application().ProcessMessages(); }
@@ -226,6 +235,7 @@ private:
     // read and closed with OK by a timer that fires inside the box's own loop.
     template <class TAction> void Act(TAction action) {
         lastBox_.reset();
+        copyPressed_ = false;
         active = this;
         const UINT_PTR timer = SetTimer(nullptr, 0, 20, &TWin32Driver::OnTimer);
         action();
@@ -253,9 +263,21 @@ private:
             return TRUE;
         }
         auto& driver = *reinterpret_cast<TWin32Driver*>(self);
+        if (driver.copyBoxes_ && !driver.copyPressed_) {
+            // The box reads the keys after this tick; it is read at the next.
+            driver.copyPressed_ = true;
+            ClearClipboard();
+            SendKey(VK_CONTROL, false);
+            SendKey('C', false);
+            SendKey('C', true);
+            SendKey(VK_CONTROL, true);
+            return FALSE;
+        }
         const HWND message = GetDlgItem(window, 0xFFFF);
-        TErrorBox box{
-            widgets::WindowText(window), ShownCharacters(widgets::WindowText(message)), false, {}};
+        TErrorBox box{widgets::WindowText(window),
+                      WithoutWrapBreaks(widgets::WindowText(message)),
+                      false,
+                      {}};
         ReadTextLayout(window, message, box);
         box.ErrorIcon = ShowsIcon(window, LoadIconW(nullptr, IDI_ERROR));
         for (HWND child = GetWindow(window, GW_CHILD); child;
@@ -266,6 +288,9 @@ private:
                 box.Buttons.push_back(GetDlgCtrlID(child) == IDOK ? "OK"
                                                                   : widgets::WindowText(child));
             }
+        }
+        if (driver.copyBoxes_) {
+            box.Copied = ClipboardText();
         }
         driver.lastBox_ = box;
         if (driver.closeBoxesWithEnter_) {
@@ -352,6 +377,30 @@ private:
     static void SelectAllAndDelete(HWND edit) {
         PostMessageW(edit, EM_SETSEL, 0, -1);
         PostMessageW(edit, WM_CLEAR, 0, 0);
+    }
+
+    static void ClearClipboard() {
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+    }
+
+    // The clipboard's text, with Windows' line ends as "\n".
+    static std::string ClipboardText() {
+        std::wstring text;
+        if (OpenClipboard(nullptr)) {
+            if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+                text = static_cast<const wchar_t*>(GlobalLock(data));
+                GlobalUnlock(data);
+            }
+            CloseClipboard();
+        }
+        for (size_t at = text.find(L"\r\n"); at != std::wstring::npos;
+             at = text.find(L"\r\n", at)) {
+            text.erase(at, 1);
+        }
+        return widgets::FromWide(text);
     }
 
     void PutOnClipboard(const std::wstring& text) {
