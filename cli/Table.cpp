@@ -507,20 +507,29 @@ std::string TTableReader::Quote(std::string_view text) const {
     return quoted + '"';
 }
 
-const std::string& TTableReader::EncodeField(std::string_view text) {
-    auto found = encoded_.find(std::string(text));
-    if (found != encoded_.end()) {
-        return found->second;
+void TTableReader::AppendField(std::string& out, std::string_view text) {
+    // Numbers and empty fields, most of what is added, need neither quotes
+    // nor a conversion.
+    const bool plain = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+    if (plain) {
+        out += text;
+        return;
     }
-    std::string field = Quote(text);
-    if (encoding_ == TTextEncoding::Gb18030) {
-        std::optional<std::string> converted = Utf8ToGb18030(field);
-        if (!converted) {
-            throw std::logic_error("a text of the program's has no GB18030 form");
+    // The other texts are the kinds table's, a few dozen: each is converted once.
+    auto found = encoded_.find(text);
+    if (found == encoded_.end()) {
+        std::string field = Quote(text);
+        if (encoding_ == TTextEncoding::Gb18030) {
+            std::optional<std::string> converted = Utf8ToGb18030(field);
+            if (!converted) {
+                throw std::logic_error("a text of the program's has no GB18030 form");
+            }
+            field = std::move(*converted);
         }
-        field = std::move(*converted);
+        found = encoded_.emplace(std::string(text), std::move(field)).first;
     }
-    return encoded_.emplace(std::string(text), std::move(field)).first->second;
+    out += found->second;
 }
 
 std::string TTableReader::ReplaceField(const TRecord& record, size_t index, std::string_view text,
@@ -528,7 +537,11 @@ std::string TTableReader::ReplaceField(const TRecord& record, size_t index, std:
     const TFieldSpan span = record.Fields[index];
     const bool quoted = Quoting() && record.Raw(index).starts_with('"');
     std::string replaced(record.Text.substr(0, span.Begin));
-    replaced += quoted ? "\"" + std::string(text) + "\"" : EncodeField(text);
+    if (quoted) {
+        replaced.append("\"").append(text).append("\"");
+    } else {
+        AppendField(replaced, text);
+    }
     replaced += record.Text.substr(span.End, end - span.End);
     replaced += record.LineEnd;
     return replaced;
@@ -564,7 +577,7 @@ void TTableWriter::WriteMark() {
 void TTableWriter::Write(std::string_view text) {
     const TTextEncoding encoding = reader_.Encoding();
     if (encoding == TTextEncoding::Utf8 || encoding == TTextEncoding::Gb18030) {
-        out_ << text;
+        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
         return;
     }
     // A piece at a time, each cut where a character begins, so that a long

@@ -4,12 +4,13 @@
 #include "cli/Streams.h"
 
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace cli {
@@ -114,8 +115,8 @@ public:
     std::optional<char> OddByte() const { return input_.OddByte(); }
 
     // A UTF-8 text as a field of this table: quoted or escaped as its format
-    // needs, in its encoding (the reader's form).
-    const std::string& EncodeField(std::string_view text);
+    // needs, in its encoding (the reader's form), appended to out.
+    void AppendField(std::string& out, std::string_view text);
     // The record's text up to end, its field's text replaced by text,
     // quoted as the field was; then its line end.
     std::string ReplaceField(const TRecord& record, size_t index, std::string_view text,
@@ -146,7 +147,7 @@ private:
     size_t nextLine_ = 1;
     size_t consumed_ = 0; // the last record handed out, consumed at the next call
     bool oddByteHandedOut_ = false;
-    std::unordered_map<std::string, std::string> encoded_; // EncodeField's results
+    std::map<std::string, std::string, std::less<>> encoded_; // AppendField's texts, converted
 };
 
 // Writes text in the reader's form as the table's bytes: UTF-16 again where

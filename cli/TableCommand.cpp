@@ -12,7 +12,8 @@ namespace {
 
 bool IsPlainDecimal(std::string_view text) {
     const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
-    return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    return !digits.empty() &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // What is wrong with a number the calculator reads but a database may not.
@@ -40,10 +41,19 @@ void TFindings::Report(const TRecord& record, std::string_view message, size_t l
 }
 
 TIntegerField ReadIntegerField(const TTableReader& reader, const TRecord& record, size_t column) {
-    const std::string name = reader.ColumnName(column);
     if (column >= record.Fields.size()) {
-        return {TIntegerField::TKind::Bad, 0, "has no " + name + " field"};
+        return {TIntegerField::TKind::Bad, 0, "has no " + reader.ColumnName(column) + " field"};
     }
+    // Most fields are plain digits, which read the same in every encoding and quoting.
+    int32_t value = 0;
+    const std::string_view raw = record.Raw(column);
+    if (IsPlainDecimal(raw)) {
+        const auto [end, error] = std::from_chars(raw.data(), raw.data() + raw.size(), value);
+        if (error == std::errc() && end == raw.data() + raw.size()) {
+            return {TIntegerField::TKind::Number, value, {}};
+        }
+    }
+    const std::string name = reader.ColumnName(column);
     const TFieldText field = reader.Field(record, column);
     if (field.Kind == TFieldText::TKind::Null) {
         return {TIntegerField::TKind::Null, 0, {}};
@@ -57,7 +67,6 @@ TIntegerField ReadIntegerField(const TTableReader& reader, const TRecord& record
         return {TIntegerField::TKind::Bad, 0,
                 name + " is empty: a database stores 0 or NULL for it"};
     }
-    int32_t value = 0;
     if (IsPlainDecimal(text)) {
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (error == std::errc() && end == text.data() + text.size()) {

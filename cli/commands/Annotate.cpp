@@ -13,16 +13,22 @@ namespace {
 
 using TAdded = std::array<std::string, AddedColumns.size()>;
 
-// The record with the added fields before its line end.
-void WriteWithAdded(TTableRun& run, const TRecord& record, const TAdded& added) {
+// The record with the added fields before its line end; fields is the
+// buffer they are put together in, kept from one record to the next.
+void WriteWithAdded(TTableRun& run, const TRecord& record, const TAdded& added,
+                    std::string& fields) {
     run.Output.Write(record.Body());
-    std::string fields;
+    fields.clear();
     // MySQL's format writes a field without a value as NULL, which LOAD DATA
     // takes into a column of any type.
     const bool mySql = run.Reader.Options().Format == TTableFormat::MySql;
     for (const std::string& field : added) {
         fields += run.Reader.Delimiter();
-        fields += field.empty() && mySql ? "\\N" : run.Reader.EncodeField(field);
+        if (field.empty() && mySql) {
+            fields += "\\N";
+        } else {
+            run.Reader.AppendField(fields, field);
+        }
     }
     fields += record.LineEnd;
     run.Output.Write(fields);
@@ -36,6 +42,9 @@ void Join(std::string& field, std::string_view text) {
 
 // What the record means; false when its Need names kinds that do not fit it.
 bool Explain(const TRequirement& requirement, TAdded& added) {
+    for (std::string& field : added) {
+        field.clear();
+    }
     const core::TNeedLevelHalves halves = core::UnpackNeedLevel(requirement.Level);
     for (const core::TRequirementKind* kind : KindsOfCode(requirement.Need)) {
         if (KindFits(*kind, halves)) {
@@ -51,12 +60,15 @@ bool Explain(const TRequirement& requirement, TAdded& added) {
 
 int Run(TTableRun& run) {
     TTableReader& reader = run.Reader;
+    std::string fields;
     run.Output.WriteMark();
     if (reader.Options().Header) {
         TAdded names;
         std::copy(AddedColumns.begin(), AddedColumns.end(), names.begin());
-        WriteWithAdded(run, reader.HeaderRecord(), names);
+        WriteWithAdded(run, reader.HeaderRecord(), names, fields);
     }
+    const TAdded none;
+    TAdded added; // kept from one record to the next, with its memory
     size_t read = 0;
     size_t annotated = 0;
     size_t otherCodes = 0;
@@ -68,16 +80,16 @@ int Run(TTableRun& run) {
             continue;
         }
         ++read;
-        TAdded added;
         if (const std::optional<std::string> problem = reader.Problem(record)) {
             run.Findings.Report(record, *problem, record.OpenQuoteLine);
             if (record.Unfinished()) {
                 run.Output.WriteRecord(record); // fields added there would not be fields
             } else {
-                WriteWithAdded(run, record, added);
+                WriteWithAdded(run, record, none, fields);
             }
             continue;
         }
+        const TAdded* written = &none;
         TRequirement requirement;
         std::string finding;
         const TIntegerField::TKind kind = ReadRequirement(reader, record, requirement, finding);
@@ -89,13 +101,13 @@ int Run(TTableRun& run) {
             ++otherCodes; // a code of the game's that no kind here describes
         } else if (Explain(requirement, added)) {
             ++annotated;
+            written = &added;
         } else {
-            added = {};
             run.Findings.Report(record, "no requirement kind has Need " +
                                             core::IntToStr(requirement.Need) + " with NeedLevel " +
                                             core::IntToStr(requirement.Level));
         }
-        WriteWithAdded(run, record, added);
+        WriteWithAdded(run, record, *written, fields);
     }
     run.Err << reader.Place(nullptr, 0) << "records read: " << read << ", annotated: " << annotated
             << ", with other codes: " << otherCodes;

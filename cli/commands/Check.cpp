@@ -13,7 +13,7 @@ namespace {
 
 void CheckClass(TTableRun& run, const TRecord& record, int32_t need, std::string_view half,
                 int32_t value) {
-    const std::vector<int32_t> classes = ClassNumbers();
+    static const std::vector<int32_t> classes = ClassNumbers();
     if (std::find(classes.begin(), classes.end(), value) != classes.end()) {
         return;
     }

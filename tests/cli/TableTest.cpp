@@ -232,11 +232,17 @@ TEST(TableReader, QuotesAddedFieldsOnlyWhereTheFormatNeedsIt) {
     cli::TInput input(pipe.Descriptor());
     cli::TTableOptions options;
     cli::TTableReader reader(options, input);
-    EXPECT_EQ(reader.EncodeField("需要职业与等级"), "需要职业与等级");
-    EXPECT_EQ(reader.EncodeField("a\tb"), "a\tb");
-    EXPECT_EQ(reader.EncodeField("a,b"), "\"a,b\"");
-    EXPECT_EQ(reader.EncodeField("say \"hi\""), "\"say \"\"hi\"\"\"");
-    EXPECT_EQ(reader.EncodeField("two\nlines"), "\"two\nlines\"");
+    const auto field = [&](std::string_view text) {
+        std::string out;
+        reader.AppendField(out, text);
+        return out;
+    };
+    EXPECT_EQ(field("需要职业与等级"), "需要职业与等级");
+    EXPECT_EQ(field("a\tb"), "a\tb");
+    EXPECT_EQ(field("a,b"), "\"a,b\"");
+    EXPECT_EQ(field("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(field("two\nlines"), "\"two\nlines\"");
+    EXPECT_EQ(field("-40"), "-40");
 }
 
 } // namespace
