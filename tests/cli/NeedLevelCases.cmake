@@ -322,6 +322,19 @@ expect(annotate_quote_never_closed_kept ARGS annotate STDIN "${open_quote}"
     OUT "Need,NeedLevel,Name,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh\n10,2621441,\"Sword\n10,5,Bad\n10,7,Bad\n"
     ERR "<stdin>:2: a quoted field that begins on line 2 is never closed
 <stdin>: records read: 1, annotated: 0, with other codes: 0, findings: 1\n" STATUS 1)
+# An encoding decided from the table's first 4 MiB holds for the rest; where
+# the rest is another, that is said once.
+if(NOT DEFINED LIST_FILE AND (NOT DEFINED CASE OR CASE STREQUAL check_mixed_encodings_said_once))
+    string(REPEAT "10,2621441,道袍\n" 300000 utf8_records)
+    file(READ "${TABLES}/gbk-records.csv" gbk_records)
+    file(WRITE "${WORK_DIR}/needlevel-mixed.csv" "Need,NeedLevel,Name\n${utf8_records}")
+    file(APPEND "${WORK_DIR}/needlevel-mixed.csv" "${gbk_records}")
+endif()
+expect(check_mixed_encodings_said_once ARGS check needlevel-mixed.csv
+    OUT_MATCHES "^needlevel-mixed.csv:300002: not valid UTF-8 text \\(it reads as (GB18030|GBK \\(code page 936\\)): the table mixes encodings; it was read as UTF-8, as its start is\\)
+needlevel-mixed.csv:300003: not valid UTF-8 text\n$"
+    ERR "needlevel-mixed.csv: records read: 300002, checked: 300000, with other codes: 0, findings: 2\n"
+    STATUS 1)
 expect(check_findings ARGS check items.csv IN_DIR "${TABLES}"
     OUT "items.csv:7: the low half of NeedLevel is a class under Need 10: 0, 1 or 2, not 5
 items.csv:8: NeedLevel: 'abc' is not a valid integer value
