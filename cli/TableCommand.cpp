@@ -40,6 +40,16 @@ void TFindings::Report(const TRecord& record, std::string_view message, size_t l
     ++count_;
 }
 
+int Summarize(const TTableReader& reader, std::ostream& err, const TCounts& counts,
+              const TFindings& findings) {
+    err << reader.Place(nullptr, 0);
+    for (const auto& [name, count] : counts) {
+        err << name << ": " << count << ", ";
+    }
+    err << "findings: " << findings.Count() << '\n';
+    return findings.Count() > 0 ? 1 : 0;
+}
+
 TIntegerField ReadIntegerField(const TTableReader& reader, const TRecord& record, size_t column) {
     if (column >= record.Fields.size()) {
         return {TIntegerField::TKind::Bad, 0, "has no " + reader.ColumnName(column) + " field"};

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cli {
@@ -26,6 +27,13 @@ private:
     std::ostream& to_;
     size_t count_ = 0;
 };
+
+// Writes the run's summary on standard error, "FILE: records read: 8,
+// checked: 5, ..., findings: 4", the counts in their order and the findings
+// last; returns the status they give: 1 with findings, else 0.
+using TCounts = std::vector<std::pair<std::string_view, size_t>>;
+int Summarize(const TTableReader& reader, std::ostream& err, const TCounts& counts,
+              const TFindings& findings);
 
 // A command-specific option and its value ("" for a flag).
 struct TCommandOption {

@@ -128,9 +128,9 @@ int Run(TTableRun& run) {
         output.Record(record, text, change);
     }
     const int status = output.Finish();
-    run.Err << reader.Place(nullptr, 0) << "records read: " << read << ", changed: " << changed
-            << ", findings: " << run.Findings.Count() << '\n';
-    return status != 0 ? status : run.Findings.Count() > 0 ? 1 : 0;
+    const int found =
+        Summarize(reader, run.Err, {{"records read", read}, {"changed", changed}}, run.Findings);
+    return status != 0 ? status : found;
 }
 
 } // namespace

@@ -96,13 +96,11 @@ int Run(TTableRun& run) {
         ++checked;
         CheckClasses(run, record, requirement, kinds);
     }
-    run.Err << reader.Place(nullptr, 0) << "records read: " << read << ", checked: " << checked
-            << ", with other codes: " << otherCodes;
+    TCounts counts{{"records read", read}, {"checked", checked}, {"with other codes", otherCodes}};
     if (reader.Options().Format == TTableFormat::MySql) {
-        run.Err << ", NULL: " << nulls;
+        counts.emplace_back("NULL", nulls);
     }
-    run.Err << ", findings: " << run.Findings.Count() << '\n';
-    return run.Findings.Count() > 0 ? 1 : 0;
+    return Summarize(reader, run.Err, counts, run.Findings);
 }
 
 } // namespace

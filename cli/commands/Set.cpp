@@ -90,9 +90,9 @@ int Run(TTableRun& run) {
                 << core::VisibleText(rules[i].Text) << "': " << changedBy[i] << " changed\n";
         total += changedBy[i];
     }
-    run.Err << reader.Place(nullptr, 0) << "records read: " << read << ", changed: " << total
-            << ", findings: " << run.Findings.Count() << '\n';
-    return status != 0 ? status : run.Findings.Count() > 0 ? 1 : 0;
+    const int found =
+        Summarize(reader, run.Err, {{"records read", read}, {"changed", total}}, run.Findings);
+    return status != 0 ? status : found;
 }
 
 } // namespace
