@@ -53,7 +53,12 @@ BEGIN {
         lowField = lowField "\t" lows[key, n] "=" low
         highField = highField "\t" highs[key, n] "=" high
     }
-    print $0 FS kindField FS lowField FS highField
+    print $0 FS quoted(kindField) FS quoted(lowField) FS quoted(highField)
+}
+
+# Code 81's two kinds are joined by a tab, which a TSV field must quote.
+function quoted(field) {
+    return index(field, FS) ? "\"" field "\"" : field
 }
 
 function fail(message) {
