@@ -1,7 +1,7 @@
 # needlevel's annotate and batch explain as a user might write them in awk,
 # for script/bench to time against: the same kinds (the output of
-# `needlevel kinds`), the same fields and messages; decimal values only, and
-# no quoted delimiter before the NeedLevel column.
+# `needlevel kinds`), the same fields, messages and summary; decimal values
+# only, and no quoted delimiter before the NeedLevel column.
 #   mawk -F, -v kinds=KINDS -f bench/needlevel.awk TABLE
 #   mawk -v kinds=KINDS -v explain=1 -f bench/needlevel.awk PAIRS
 BEGIN {
@@ -13,6 +13,7 @@ BEGIN {
         key = kind[6] == "" ? kind[2] : kind[2] "/" kind[6]
         n = ++count[key]
         names[key, n] = kind[3]; lows[key, n] = kind[4]; highs[key, n] = kind[5]
+        codes[kind[2]] = 1
     }
     if (explain) {
         needColumn = 1; levelColumn = 2
@@ -24,19 +25,28 @@ BEGIN {
         if ($i == "Need") needColumn = i
         if ($i == "NeedLevel") levelColumn = i
     }
-    print $0 FS "NeedKind" FS "NeedLow" FS "NeedHigh"
+    print $0 FS "NeedKind" FS "NeedLowMeaning" FS "NeedLow" FS "NeedHighMeaning" FS "NeedHigh"
     next
 }
 
 {
     need = $needColumn; level = $levelColumn
+    if (need !~ /^[0-9]+$/) {
+        fail((explain ? "" : "Need: ") "'" need "' is not a valid integer value")
+        next
+    }
     if (level !~ /^[0-9]+$/) {
-        fail("'" level "' is not a valid integer value")
+        fail((explain ? "" : "NeedLevel: ") "'" level "' is not a valid integer value")
         next
     }
     low = level % 65536; high = int(level / 65536)
     key = need in count ? need : need "/" high
     if (!(key in count)) {
+        if (!explain && !(need in codes)) {
+            others++
+            print $0 FS FS FS FS FS
+            next
+        }
         fail("no requirement kind has Need " need " with NeedLevel " level)
         next
     }
@@ -47,21 +57,25 @@ BEGIN {
         print out
         next
     }
-    kindField = names[key, 1]; lowField = lows[key, 1] "=" low; highField = highs[key, 1] "=" high
+    # Code 81's two kinds share one record: their names and captions are joined.
+    kindField = names[key, 1]; lowField = lows[key, 1]; highField = highs[key, 1]
     for (n = 2; n <= count[key]; n++) {
-        kindField = kindField "\t" names[key, n]
-        lowField = lowField "\t" lows[key, n] "=" low
-        highField = highField "\t" highs[key, n] "=" high
+        kindField = kindField " / " names[key, n]
+        lowField = lowField " / " lows[key, n]
+        highField = highField " / " highs[key, n]
     }
-    print $0 FS quoted(kindField) FS quoted(lowField) FS quoted(highField)
+    annotated++
+    print $0 FS kindField FS lowField FS low FS highField FS high
 }
 
-# Code 81's two kinds are joined by a tab, which a TSV field must quote.
-function quoted(field) {
-    return index(field, FS) ? "\"" field "\"" : field
+END {
+    if (!explain)
+        printf "%s: records read: %d, annotated: %d, with other codes: %d, findings: %d\n",
+            FILENAME, FNR - 1, annotated, others, findings > "/dev/stderr"
 }
 
 function fail(message) {
+    findings++
     print (explain ? "line " : FILENAME ":") FNR ": " message > "/dev/stderr"
-    print explain ? "" : $0 FS FS FS
+    print explain ? "" : $0 FS FS FS FS FS
 }
