@@ -145,8 +145,11 @@ bool AppendUtf16(std::string& out, std::string_view text, bool littleEndian) {
 }
 
 bool IsValidUtf8(std::string_view text) {
-    const char* data = text.data();
+    const auto* data = reinterpret_cast<const unsigned char*>(text.data());
     const size_t size = text.size();
+    const auto continuation = [&](size_t at) {
+        return at < size && (data[at] & 0xC0u) == 0x80u;
+    };
     for (size_t at = 0; at < size;) {
         // Eight ASCII bytes at a time: most of any table.
         uint64_t block = 0;
@@ -155,15 +158,29 @@ bool IsValidUtf8(std::string_view text) {
             at += 8;
             continue;
         }
-        if (static_cast<unsigned char>(data[at]) < 0x80) {
+        const unsigned lead = data[at];
+        if (lead < 0x80) {
             ++at;
-            continue;
-        }
-        const size_t length = core::DecodeUtf8(text.substr(at)).Length;
-        if (length == 0) {
+        } else if (lead >= 0xC2 && lead <= 0xDF && continuation(at + 1)) {
+            at += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF && continuation(at + 1) && continuation(at + 2)) {
+            // No overlong forms (E0 80..9F) and no surrogates (ED A0..BF).
+            const unsigned second = data[at + 1];
+            if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0)) {
+                return false;
+            }
+            at += 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4 && continuation(at + 1) && continuation(at + 2) &&
+                   continuation(at + 3)) {
+            // No overlong forms (F0 80..8F) and nothing past U+10FFFF (F4 90..).
+            const unsigned second = data[at + 1];
+            if ((lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90)) {
+                return false;
+            }
+            at += 4;
+        } else {
             return false;
         }
-        at += length;
     }
     return true;
 }

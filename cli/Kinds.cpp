@@ -1,6 +1,7 @@
 #include "cli/Kinds.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace cli {
@@ -30,6 +31,20 @@ const TKindsOfCode& AllKindsOfCode() {
 } // namespace
 
 std::span<const core::TRequirementKind* const> KindsOfCode(int32_t need) {
+    // Every record of a table asks, most of them for one of a few small codes.
+    constexpr int32_t Small = 128;
+    static const auto bySmallCode = [] {
+        std::array<std::span<const core::TRequirementKind* const>, Small> spans{};
+        for (const auto& [code, kinds] : AllKindsOfCode()) {
+            if (code >= 0 && code < Small) {
+                spans[static_cast<size_t>(code)] = kinds;
+            }
+        }
+        return spans;
+    }();
+    if (need >= 0 && need < Small) {
+        return bySmallCode[static_cast<size_t>(need)];
+    }
     for (const auto& [code, kinds] : AllKindsOfCode()) {
         if (code == need) {
             return kinds;

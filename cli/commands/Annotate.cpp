@@ -4,71 +4,127 @@
 #include "cli/TableCommand.h"
 #include "core/Calculator.h"
 
-#include <array>
+#include <cstdint>
 #include <ostream>
+#include <unordered_map>
 
 namespace cli {
 
 namespace {
 
-using TAdded = std::array<std::string, AddedColumns.size()>;
+// The fields annotate adds to a record, as the table writes them, put
+// together in one buffer kept from one record to the next.
+class TAddedFields {
+public:
+    explicit TAddedFields(TTableReader& reader)
+        : reader_(reader), mySql_(reader.Options().Format == TTableFormat::MySql) {}
 
-// The record with the added fields before its line end; fields is the
-// buffer they are put together in, kept from one record to the next.
-void WriteWithAdded(TTableRun& run, const TRecord& record, const TAdded& added,
-                    std::string& fields) {
-    run.Output.Write(record.Body());
-    fields.clear();
-    // MySQL's format writes a field without a value as NULL, which LOAD DATA
-    // takes into a column of any type.
-    const bool mySql = run.Reader.Options().Format == TTableFormat::MySql;
-    for (const std::string& field : added) {
-        fields += run.Reader.Delimiter();
-        if (field.empty() && mySql) {
-            fields += "\\N";
+    void Names() {
+        text_.clear();
+        for (const std::string_view name : AddedColumns) {
+            Append(name);
+        }
+    }
+
+    // No meaning: every field empty.
+    void None() {
+        text_.clear();
+        for (size_t i = 0; i < AddedColumns.size(); ++i) {
+            Append({});
+        }
+    }
+
+    // What the record means; false, and no fields, when its Need names kinds
+    // that do not fit it.
+    bool Meaning(const TRequirement& requirement) {
+        const core::TNeedLevelHalves halves = core::UnpackNeedLevel(requirement.Level);
+        uint32_t fitting = 0; // the kinds that fit, one bit each
+        for (const core::TRequirementKind* kind : KindsOfCode(requirement.Need)) {
+            if (KindFits(*kind, halves)) {
+                fitting |= 1u << (kind - core::RequirementKinds.data());
+            }
+        }
+        if (fitting == 0) {
+            return false;
+        }
+        const TMeaning& meaning = MeaningOf(fitting);
+        text_.clear();
+        text_ += meaning.Kind;
+        text_ += meaning.Low;
+        Append(core::IntToStr(halves.low));
+        text_ += meaning.High;
+        Append(core::IntToStr(halves.high));
+        return true;
+    }
+
+    // The record with the fields before its line end.
+    void Write(TTableWriter& output, const TRecord& record) {
+        output.Write(record.Body());
+        text_ += record.LineEnd;
+        output.Write(text_);
+    }
+
+private:
+    // The text fields of a set of kinds, each with its delimiter before it.
+    struct TMeaning {
+        std::string Kind;
+        std::string Low;
+        std::string High;
+    };
+
+    void Append(std::string_view field) { AppendTo(text_, field); }
+
+    void AppendTo(std::string& out, std::string_view field) {
+        out += reader_.Delimiter();
+        // MySQL's format writes a field without a value as NULL, which LOAD
+        // DATA takes into a column of any type.
+        if (field.empty() && mySql_) {
+            out += "\\N";
         } else {
-            run.Reader.AppendField(fields, field);
+            reader_.AppendField(out, field);
         }
     }
-    fields += record.LineEnd;
-    run.Output.Write(fields);
-}
 
-// Two kinds of one code share a field, joined so that no added field ever
-// holds a delimiter, a tab or a line break.
-void Join(std::string& field, std::string_view text) {
-    field.append(field.empty() ? "" : " / ").append(text);
-}
-
-// What the record means; false when its Need names kinds that do not fit it.
-bool Explain(const TRequirement& requirement, TAdded& added) {
-    for (std::string& field : added) {
-        field.clear();
-    }
-    const core::TNeedLevelHalves halves = core::UnpackNeedLevel(requirement.Level);
-    for (const core::TRequirementKind* kind : KindsOfCode(requirement.Need)) {
-        if (KindFits(*kind, halves)) {
-            Join(added[0], kind->ListText);
-            Join(added[1], kind->LowCaption);
-            Join(added[3], kind->HighCaption);
+    // Two kinds of one code share a field, joined so that no added field
+    // ever holds a delimiter, a tab or a line break.
+    const TMeaning& MeaningOf(uint32_t fitting) {
+        auto found = meanings_.find(fitting);
+        if (found != meanings_.end()) {
+            return found->second;
         }
+        std::string kinds;
+        std::string lows;
+        std::string highs;
+        for (size_t i = 0; i < core::RequirementKinds.size(); ++i) {
+            if (fitting & (1u << i)) {
+                const core::TRequirementKind& kind = core::RequirementKinds[i];
+                const std::string_view separator = kinds.empty() ? "" : " / ";
+                kinds.append(separator).append(kind.ListText);
+                lows.append(separator).append(kind.LowCaption);
+                highs.append(separator).append(kind.HighCaption);
+            }
+        }
+        TMeaning meaning;
+        AppendTo(meaning.Kind, kinds);
+        AppendTo(meaning.Low, lows);
+        AppendTo(meaning.High, highs);
+        return meanings_.emplace(fitting, std::move(meaning)).first->second;
     }
-    added[2] = core::IntToStr(halves.low);
-    added[4] = core::IntToStr(halves.high);
-    return !added[0].empty();
-}
+
+    TTableReader& reader_;
+    bool mySql_;
+    std::string text_;
+    std::unordered_map<uint32_t, TMeaning> meanings_; // by the kinds that fit
+};
 
 int Run(TTableRun& run) {
     TTableReader& reader = run.Reader;
-    std::string fields;
+    TAddedFields added(reader);
     run.Output.WriteMark();
     if (reader.Options().Header) {
-        TAdded names;
-        std::copy(AddedColumns.begin(), AddedColumns.end(), names.begin());
-        WriteWithAdded(run, reader.HeaderRecord(), names, fields);
+        added.Names();
+        added.Write(run.Output, reader.HeaderRecord());
     }
-    const TAdded none;
-    TAdded added; // kept from one record to the next, with its memory
     size_t read = 0;
     size_t annotated = 0;
     size_t otherCodes = 0;
@@ -85,11 +141,12 @@ int Run(TTableRun& run) {
             if (record.Unfinished()) {
                 run.Output.WriteRecord(record); // fields added there would not be fields
             } else {
-                WriteWithAdded(run, record, none, fields);
+                added.None();
+                added.Write(run.Output, record);
             }
             continue;
         }
-        const TAdded* written = &none;
+        bool explained = false;
         TRequirement requirement;
         std::string finding;
         const TIntegerField::TKind kind = ReadRequirement(reader, record, requirement, finding);
@@ -99,15 +156,18 @@ int Run(TTableRun& run) {
             ++nulls;
         } else if (KindsOfCode(requirement.Need).empty()) {
             ++otherCodes; // a code of the game's that no kind here describes
-        } else if (Explain(requirement, added)) {
+        } else if (added.Meaning(requirement)) {
             ++annotated;
-            written = &added;
+            explained = true;
         } else {
             run.Findings.Report(record, "no requirement kind has Need " +
                                             core::IntToStr(requirement.Need) + " with NeedLevel " +
                                             core::IntToStr(requirement.Level));
         }
-        WriteWithAdded(run, record, *written, fields);
+        if (!explained) {
+            added.None();
+        }
+        added.Write(run.Output, record);
     }
     TCounts counts{
         {"records read", read}, {"annotated", annotated}, {"with other codes", otherCodes}};

@@ -1,5 +1,6 @@
 #include "cli/Table.h"
 
+#include "cli/Encoding.h"
 #include "cli/Streams.h"
 #include "tests/NamedRow.h"
 
@@ -244,5 +245,37 @@ TEST(TableReader, QuotesAddedFieldsOnlyWhereTheFormatNeedsIt) {
     EXPECT_EQ(field("two\nlines"), "\"two\nlines\"");
     EXPECT_EQ(field("-40"), "-40");
 }
+
+} // namespace
+
+namespace {
+
+struct Utf8Case : tests::TNamedRow {
+    std::string text;
+    bool valid;
+};
+
+const Utf8Case Utf8Cases[] = {
+    {"ascii_past_a_block", "Need,NeedLevel,Name\r\n", true},
+    {"two_three_and_four_bytes", "\xC3\xA9\xE5\xB1\xA0\xF0\x9F\x98\x80", true},
+    {"largest_code_point", "\xF4\x8F\xBF\xBF", true},
+    {"overlong_two_bytes", "\xC0\xAF", false},
+    {"overlong_three_bytes", "\xE0\x80\xAF", false},
+    {"overlong_four_bytes", "\xF0\x8F\xBF\xBF", false},
+    {"surrogate", "\xED\xA0\x80", false},
+    {"beyond_unicode", "\xF4\x90\x80\x80", false},
+    {"cut_short_after_a_block", "12345678\xE5\xB1", false},
+    {"lone_continuation", "a\x80", false},
+    {"gbk", "\xCD\xC0\xC1\xFA", false},
+};
+
+class Utf8Validity : public testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8Validity, AcceptsWellFormedUtf8Only) {
+    EXPECT_EQ(cli::IsValidUtf8(GetParam().text), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(, Utf8Validity, testing::ValuesIn(Utf8Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
