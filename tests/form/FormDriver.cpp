@@ -1,5 +1,8 @@
 #include "tests/form/FormDriver.h"
 
+#include <cstdlib>
+#include <fstream>
+
 namespace tests {
 
 namespace {
@@ -26,6 +29,39 @@ std::string WithoutWrapBreaks(std::string_view text) {
         }
     }
     return shown;
+}
+
+void KeepScreenshot(const TScreenshot& screenshot, std::string_view name) {
+    const char* folder = std::getenv("TESSOLVA_SCREENSHOTS");
+    if (!folder || !*folder) {
+        return;
+    }
+    std::ofstream file(std::string(folder) + "/" + std::string(name) + ".bmp", std::ios::binary);
+    const auto put = [&file](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            file.put(static_cast<char>(value >> (8 * i) & 0xFF));
+        }
+    };
+    const auto row = static_cast<uint32_t>((screenshot.Width * 3 + 3) / 4 * 4);
+    const uint32_t pixels = row * static_cast<uint32_t>(screenshot.Height);
+    file.write("BM", 2);
+    put(54 + pixels, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4); // BITMAPINFOHEADER
+    put(static_cast<uint32_t>(screenshot.Width), 4);
+    put(static_cast<uint32_t>(-screenshot.Height), 4); // top-down
+    put(1, 2);
+    put(24, 2);
+    for (int i = 0; i < 6; ++i) {
+        put(0, 4);
+    }
+    for (int y = 0; y < screenshot.Height; ++y) {
+        for (int x = 0; x < screenshot.Width; ++x) {
+            put(screenshot.At(x, y), 3); // blue, green, red
+        }
+        put(0, static_cast<int>(row) - screenshot.Width * 3);
+    }
 }
 
 TFormDriver::TFormDriver() : form_(std::make_unique<ui::TForm1>(SharedApplication())) {}

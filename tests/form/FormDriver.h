@@ -7,6 +7,7 @@
 #include "ui/Main.h"
 #include "widgets/Controls.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,12 +46,32 @@ struct TErrorBox {
     // What Ctrl+C in the box put on the clipboard, line ends as "\n"; set
     // when the driver was asked to press it (CopyErrorBoxesWithCtrlC).
     std::optional<std::string> Copied = std::nullopt;
+    // The face the text is drawn in and how many of its characters it has no
+    // glyph for, where the toolkit draws from that face alone (Win32; Qt
+    // takes a missing glyph from another font).
+    std::string Face = {};
+    size_t MissingGlyphs = 0;
 };
 
 // A box's text without the breaks a back end inserts so that a long run
 // wraps: zero-width spaces (Qt) or line breaks (Win32). A message holds
 // neither of its own: a line break in a user's text is shown as an escape.
 std::string WithoutWrapBreaks(std::string_view text);
+
+// The form's client area as the screen shows it, in the screen's pixels.
+struct TScreenshot {
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint32_t> Pixels; // 0xRRGGBB, row by row from the top
+
+    uint32_t At(int x, int y) const {
+        return Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)];
+    }
+};
+
+// Writes the screenshot as a BMP file named name in the folder that
+// TESSOLVA_SCREENSHOTS names, if it names one: for a person to look at.
+void KeepScreenshot(const TScreenshot& screenshot, std::string_view name);
 
 class TFormDriver {
 public:
@@ -92,6 +113,9 @@ public:
     // How large text is drawn in font, by the toolkit's own measure, in layout pixels.
     virtual TExtent TextExtent(const widgets::TFont& font, std::string_view text) = 0;
     virtual bool FormVisible() = 0;
+    virtual TScreenshot Screenshot() = 0;
+    // Where the control lies in a screenshot, in the screen's pixels.
+    virtual widgets::TBounds PixelBounds(widgets::TControl& control) = 0;
     // The name a screen reader gives the control (AT-SPI's through Qt's
     // accessibility interface, MSAA's on Windows).
     virtual std::string AccessibleName(widgets::TControl& control) = 0;

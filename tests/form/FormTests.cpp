@@ -577,6 +577,43 @@ TEST_F(Form, CtrlCInTheErrorBoxCopiesItsCaptionAndText) {
                                 "'abc' is not a valid integer value.\n" + rule + "OK   \n" + rule);
 }
 
+// Pixels of the outermost ring of a control's rectangle that differ between two screenshots.
+int ChangedBorderPixels(const tests::TScreenshot& before, const tests::TScreenshot& after,
+                        TBounds box) {
+    const int right = box.Left + box.Width - 1;
+    const int bottom = box.Top + box.Height - 1;
+    int changed = 0;
+    for (int x = box.Left; x <= right; ++x) {
+        changed += (before.At(x, box.Top) != after.At(x, box.Top)) +
+                   (before.At(x, bottom) != after.At(x, bottom));
+    }
+    for (int y = box.Top + 1; y < bottom; ++y) {
+        changed += (before.At(box.Left, y) != after.At(box.Left, y)) +
+                   (before.At(right, y) != after.At(right, y));
+    }
+    return changed;
+}
+
+// In a font wider than the layout's, at any pixel density, a caption may
+// reach the box beside it: the box stays whole on top, and the label paints
+// nothing there. Looked for on the screen, after each kind's captions.
+TEST_F(Form, NoCaptionPaintsOverABox) {
+    driver->ClickControl(form.Edit3);
+    driver->Press(TKey::Tab); // to the list, where picking by keyboard leaves the focus
+    const tests::TScreenshot before = driver->Screenshot();
+    const std::string size = std::to_string(before.Width) + "x" + std::to_string(before.Height);
+    tests::KeepScreenshot(before, "form-" + size + "-start");
+    for (int row = 0; row < static_cast<int>(core::RequirementKinds.size()); ++row) {
+        driver->PickWithKeyboard(row);
+        const tests::TScreenshot after = driver->Screenshot();
+        tests::KeepScreenshot(after, "form-" + size + "-row-" + std::to_string(row));
+        for (widgets::TEdit* box : {&form.Edit1, &form.Edit2, &form.Edit3, &form.Edit4}) {
+            EXPECT_EQ(ChangedBorderPixels(before, after, driver->PixelBounds(*box)), 0)
+                << box->Name() << "'s border under the captions of row " << row;
+        }
+    }
+}
+
 struct LongPasteCase : tests::TNamedRow {
     size_t length;
 };

@@ -63,6 +63,9 @@ TForm::TForm(TApplication& application, const TFormDesign& design)
     window.setFont(ToQt(design.ControlFont));
     CreateControls(design.Controls, design.ControlFont);
     SetCaption(design.Caption);
+    // What X offers a task bar besides the caption: the window's icon name
+    // (_NET_WM_ICON_NAME and WM_ICON_NAME) carries the application's title.
+    window.setWindowIconText(ToQt(application.Title()));
     SetFont(design.Font);
     SetPosition(design.Left, design.Top);
     SetClientSize(design.ClientWidth, design.ClientHeight);

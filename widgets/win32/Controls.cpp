@@ -21,10 +21,15 @@ std::unique_ptr<TControl::TPeer> MakePeer(TForm& owner, const TLayoutRow& row,
         style |= WS_TABSTOP;
     }
     const int id = FirstControlId + static_cast<int>(owner.Controls().size());
+    // Edges are scaled, not sizes, so that controls that meet in the layout
+    // meet at any density.
+    const int left = form.Scale(row.Bounds.Left);
+    const int top = form.Scale(row.Bounds.Top);
+    const int right = form.Scale(row.Bounds.Left + row.Bounds.Width);
+    const int bottom = form.Scale(row.Bounds.Top + row.Bounds.Height);
     const HWND handle = CreateWindowExW(
-        extendedStyle, windowClass, ToWide(row.Text).c_str(), WS_CHILD | WS_VISIBLE | style,
-        form.Scale(row.Bounds.Left), form.Scale(row.Bounds.Top), form.Scale(row.Bounds.Width),
-        form.Scale(row.Bounds.Height), form.Handle,
+        extendedStyle, windowClass, ToWide(row.Text).c_str(), WS_CHILD | WS_VISIBLE | style, left,
+        top, right - left, bottom - top, form.Handle,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (!handle) {
         throw std::runtime_error("cannot create the control " + std::string(row.Name));
@@ -49,6 +54,12 @@ void Resize(HWND window, int width, int height) {
     SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+bool IsLabel(HWND window) {
+    wchar_t className[8]{};
+    GetClassNameW(window, className, 8);
+    return std::wstring_view(className) == L"Static";
+}
+
 // A label is exactly as large as its caption drawn in its font.
 void FitToCaption(const TControl& label) {
     const HWND handle = label.Peer().Handle;
@@ -68,6 +79,26 @@ void FitToCaption(const TControl& label) {
 
 } // namespace
 
+// In a font wider than the layout's (Wine's substitute at 120 pixels per
+// inch, say) a caption can reach the box beside it. The label then paints
+// nothing where the box lies: the box stays on top, as in a dialog whose
+// texts are painted under its controls, whichever of the two paints last.
+// (Wine leaves a child window's region out of its painting, so the label is
+// clipped where it paints rather than given a region.)
+void ExcludeNeighbours(HDC dc, HWND label) {
+    const RECT own = RectInParent(label);
+    for (HWND sibling = GetWindow(label, GW_HWNDFIRST); sibling;
+         sibling = GetWindow(sibling, GW_HWNDNEXT)) {
+        RECT covered{};
+        const RECT other = RectInParent(sibling);
+        if (sibling != label && !IsLabel(sibling) && IsWindowVisible(sibling) &&
+            IntersectRect(&covered, &own, &other)) {
+            OffsetRect(&covered, -own.left, -own.top);
+            ExcludeClipRect(dc, covered.left, covered.top, covered.right, covered.bottom);
+        }
+    }
+}
+
 TControl::TControl(TForm& owner, std::string_view name, std::unique_ptr<TPeer> peer)
     : owner_(owner), name_(name), peer_(std::move(peer)) {}
 
@@ -76,8 +107,9 @@ TControl::~TControl() = default;
 TBounds TControl::BoundsRect() const {
     const RECT rect = RectInParent(peer_->Handle);
     const TForm::TPeer& form = owner_.Peer();
-    return {form.Unscale(rect.left), form.Unscale(rect.top), form.Unscale(rect.right - rect.left),
-            form.Unscale(rect.bottom - rect.top)};
+    const int left = form.Unscale(rect.left);
+    const int top = form.Unscale(rect.top);
+    return {left, top, form.Unscale(rect.right) - left, form.Unscale(rect.bottom) - top};
 }
 
 TFont TControl::Font() const {

@@ -95,10 +95,10 @@ HFONT TForm::TPeer::FontFor(const TFont& font) {
         return found->second;
     }
     // A negative height asks for the character height, not the cell height.
-    const HFONT created =
-        CreateFontW(-Scale(font.PixelHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                    DEFAULT_PITCH | FF_DONTCARE, ToWide(font.Name).c_str());
+    const HFONT created = CreateFontW(
+        -Scale(font.PixelHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+        Form.Application().Peer().FaceFor(font.Name).c_str());
     if (!created) {
         throw std::runtime_error("cannot create the font " + font.Name);
     }
@@ -161,6 +161,11 @@ LRESULT TForm::TPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
             return MAKELRESULT(GetDlgCtrlID(button->Peer().Handle), DC_HASDEFID);
         }
         return 0;
+    case WM_CTLCOLORSTATIC:
+        // A label is about to paint: never over another control. The colours
+        // stay the system's.
+        ExcludeNeighbours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+        break;
     case WM_GETFONT:
         // Plain windows keep no font of their own; the form answers with its.
         return Font.Name.empty() ? 0 : reinterpret_cast<LRESULT>(FontFor(Font));
@@ -171,6 +176,16 @@ LRESULT TForm::TPeer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         } else if (FocusBeforeDeactivation && IsChild(Handle, FocusBeforeDeactivation)) {
             SetFocus(FocusBeforeDeactivation);
             return 0;
+        }
+        break;
+    case WM_SYSCOMMAND:
+        // An owned window would shrink to a bar on the desktop: the owner,
+        // the task bar's entry, is minimised instead, and hides the form.
+        if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+            if (const HWND owner = GetWindow(Handle, GW_OWNER)) {
+                ShowWindow(owner, SW_MINIMIZE);
+                return 0;
+            }
         }
         break;
     case WM_DESTROY:
@@ -231,9 +246,11 @@ TForm::TForm(TApplication& application, const TFormDesign& design)
     RegisterFormClass(application.Peer());
     peer_->Dpi = ScreenDpi();
     const SIZE frame = FrameSize(*peer_, design.ClientWidth, design.ClientHeight);
-    const HWND window = CreateWindowExW(0, className.c_str(), ToWide(design.Caption).c_str(),
-                                        FormStyle, design.Left, design.Top, frame.cx, frame.cy,
-                                        nullptr, nullptr, GetModuleHandleW(nullptr), peer_.get());
+    // Owned by the application's window, which stands for it in the task bar.
+    const HWND window =
+        CreateWindowExW(0, className.c_str(), ToWide(design.Caption).c_str(), FormStyle,
+                        design.Left, design.Top, frame.cx, frame.cy, application.Peer().Window,
+                        nullptr, GetModuleHandleW(nullptr), peer_.get());
     if (!window) {
         throw std::runtime_error("cannot create the form's window");
     }
@@ -274,6 +291,9 @@ TFont TForm::Font() const {
 }
 
 void TForm::Show() {
+    if (const HWND owner = GetWindow(peer_->Handle, GW_OWNER); owner && !IsWindowVisible(owner)) {
+        ShowWindow(owner, SW_SHOWNOACTIVATE);
+    }
     ShowWindow(peer_->Handle, SW_SHOWNORMAL);
     UpdateWindow(peer_->Handle);
     if (firstTabStop_) {

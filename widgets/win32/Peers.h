@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 #include <windows.h>
 
 namespace widgets {
@@ -65,9 +66,34 @@ struct TForm::TPeer {
 };
 
 struct TApplication::TPeer {
+    explicit TPeer(std::string_view programName);
+    ~TPeer();
+    TPeer(const TPeer&) = delete;
+    TPeer& operator=(const TPeer&) = delete;
+
+    // The face text in the family is drawn in: the family's own, or the first
+    // installed of its substitutes where Windows' face for it cannot draw it.
+    const std::wstring& FaceFor(std::string_view family);
+    // Makes the application's window, which owns the forms and carries the
+    // title: the program's one entry in the task bar, as in Alt+Tab.
+    void CreateWindowFor(TApplication& application);
+
+    std::wstring ProgramName;
     std::wstring FormClassName; // the program's name and "Form"
     std::wstring IconName;      // an icon resource of the exe, or none
+    HWND Window = nullptr;
+    bool FormHidden = false; // by the application's window as it was minimised
+    std::map<std::string, std::vector<std::wstring>, std::less<>> Substitutes;
+    std::map<std::string, std::wstring, std::less<>> Faces;
 };
+
+// How many characters of text, control characters aside, the font has no
+// glyph for.
+size_t MissingGlyphs(HFONT font, std::wstring_view text);
+
+// Leaves the part of a label that another control covers out of what the
+// label paints with the device context.
+void ExcludeNeighbours(HDC dc, HWND label);
 
 // The form whose top-level window this is, or none for any other window
 // (a message box, say).
@@ -80,5 +106,8 @@ constexpr UINT WM_COMMITLIST = WM_APP + 1;
 
 // Posted by the form to itself to show a failure it deferred.
 constexpr UINT WM_SHOWFAILURE = WM_APP + 2;
+
+// Posted by the application's window to itself when the user chose it.
+constexpr UINT WM_ACTIVATEMAINFORM = WM_APP + 3;
 
 } // namespace widgets

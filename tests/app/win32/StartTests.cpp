@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 namespace {
@@ -75,7 +76,84 @@ void CALLBACK ReadAndCloseTheErrorBox(HWND, UINT, UINT_PTR timer, DWORD) {
     PostMessageW(box, WM_COMMAND, IDOK, 0);
 }
 
+std::vector<HWND> topLevelWindows;
+
+BOOL CALLBACK CollectOwnWindow(HWND window, LPARAM) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId()) {
+        topLevelWindows.push_back(window);
+    }
+    return TRUE;
+}
+
+// What a task bar lists: visible windows that are not tool windows and have
+// no owner, or ask to be listed.
+std::vector<HWND> TaskBarEntries() {
+    topLevelWindows.clear();
+    EnumWindows(CollectOwnWindow, 0);
+    std::vector<HWND> entries;
+    for (const HWND window : topLevelWindows) {
+        const auto extended = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
+        if (IsWindowVisible(window) && !(extended & WS_EX_TOOLWINDOW) &&
+            ((extended & WS_EX_APPWINDOW) || !GetWindow(window, GW_OWNER))) {
+            entries.push_back(window);
+        }
+    }
+    return entries;
+}
+
+std::wstring Text(HWND window) {
+    wchar_t text[256]{};
+    GetWindowTextW(window, text, 256);
+    return text;
+}
+
+// What the task bar shows, and what its entry does with the system commands
+// a task bar sends: restore and close; the form's minimise box minimises it.
+struct TTaskBarSeen {
+    std::vector<std::wstring> Entries;
+    bool OwnsTheForm = false;
+    bool HasIcons = false;
+    bool MinimisingTheFormHidesIt = false;
+    bool RestoringTheEntryShowsTheForm = false;
+} taskBar;
+
+void CALLBACK LookAtTheTaskBar(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    const HWND form = MainWindow();
+    const std::vector<HWND> entries = TaskBarEntries();
+    for (const HWND entry : entries) {
+        taskBar.Entries.push_back(Text(entry));
+    }
+    if (entries.size() != 1 || !form) {
+        PostMessageW(form, WM_CLOSE, 0, 0);
+        return;
+    }
+    const HWND entry = entries.front();
+    taskBar.OwnsTheForm = GetWindow(form, GW_OWNER) == entry;
+    taskBar.HasIcons = SendMessageW(entry, WM_GETICON, ICON_BIG, 0) != 0 &&
+                       SendMessageW(entry, WM_GETICON, ICON_SMALL, 0) != 0;
+    SendMessageW(form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    taskBar.MinimisingTheFormHidesIt = IsIconic(entry) && !IsWindowVisible(form);
+    SendMessageW(entry, WM_SYSCOMMAND, SC_RESTORE, 0);
+    taskBar.RestoringTheEntryShowsTheForm = !IsIconic(entry) && IsWindowVisible(form);
+    PostMessageW(entry, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
 } // namespace
+
+// Run as a copy renamed to my.calc.EXE, whose title is "my"; the form's
+// caption stays the program's name.
+TEST(TaskBar, TheOneEntryCarriesTheTitleAndStandsForTheForm) {
+    SetTimer(nullptr, 0, 300, LookAtTheTaskBar);
+    EXPECT_EQ(RunTessolva(), 0) << "closed from the task bar";
+    EXPECT_EQ(taskBar.Entries, std::vector<std::wstring>{L"my"});
+    EXPECT_TRUE(taskBar.OwnsTheForm);
+    EXPECT_TRUE(taskBar.HasIcons) << "no icon for the task bar or Alt+Tab";
+    EXPECT_TRUE(taskBar.MinimisingTheFormHidesIt) << "the form stays on the desktop";
+    EXPECT_TRUE(taskBar.RestoringTheEntryShowsTheForm);
+}
 
 TEST(Start, ClosingTheWindowEndsTheProgramWithStatusZero) {
     SetTimer(nullptr, 0, 300, CloseTheMainWindow);

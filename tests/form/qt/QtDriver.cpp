@@ -7,10 +7,12 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QScreen>
 #include <QTest>
 #include <QTextBlock>
@@ -162,6 +164,31 @@ public:
     }
 
     bool FormVisible() override { return Window().isVisible(); }
+
+    // What the window's backing store holds, painted by every widget in it.
+    // Qt 6.4's offscreen screen grabs no more of a scaled window than its
+    // size in logical pixels, so the window draws itself as it does there.
+    TScreenshot Screenshot() override {
+        QApplication::processEvents();
+        const QImage image = Window().grab().toImage().convertToFormat(QImage::Format_RGB32);
+        TScreenshot shot{image.width(), image.height(), {}};
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                shot.Pixels.push_back(line[x] & 0xFFFFFF);
+            }
+        }
+        return shot;
+    }
+
+    widgets::TBounds PixelBounds(widgets::TControl& control) override {
+        const qreal ratio = Window().devicePixelRatioF();
+        const QRect r = control.Peer().Widget->geometry();
+        const int left = qRound(r.left() * ratio);
+        const int top = qRound(r.top() * ratio);
+        return {left, top, qRound((r.left() + r.width()) * ratio) - left,
+                qRound((r.top() + r.height()) * ratio) - top};
+    }
 
     std::string AccessibleName(widgets::TControl& control) override {
         QAccessibleInterface* accessible =

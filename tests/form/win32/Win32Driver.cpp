@@ -5,6 +5,7 @@
 #include <iterator>
 #include <oleacc.h>
 #include <stdexcept>
+#include <vector>
 
 namespace tests {
 
@@ -176,6 +177,53 @@ public:
 
     bool FormVisible() override { return IsWindowVisible(Window()) != FALSE; }
 
+    TScreenshot Screenshot() override {
+        Pump();
+        RECT client{};
+        GetClientRect(Window(), &client);
+        MapWindowPoints(Window(), HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
+        return ScreenPixels(client);
+    }
+
+    widgets::TBounds PixelBounds(widgets::TControl& control) override {
+        RECT rect{};
+        GetWindowRect(control.Peer().Handle, &rect);
+        MapWindowPoints(HWND_DESKTOP, Window(), reinterpret_cast<POINT*>(&rect), 2);
+        return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    }
+
+private:
+    // Read back from the screen, where every window has been drawn.
+    static TScreenshot ScreenPixels(RECT area) {
+        const POINT origin{area.left, area.top};
+        TScreenshot shot{area.right - area.left, area.bottom - area.top, {}};
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = shot.Width;
+        info.bmiHeader.biHeight = -shot.Height; // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        const HDC screen = GetDC(nullptr);
+        const HDC memory = CreateCompatibleDC(screen);
+        const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        const HGDIOBJ previous = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, shot.Width, shot.Height, screen, origin.x, origin.y, SRCCOPY);
+        GdiFlush();
+        const auto* pixels = static_cast<const uint32_t*>(bits);
+        shot.Pixels.assign(pixels, pixels + static_cast<size_t>(shot.Width) * shot.Height);
+        for (uint32_t& pixel : shot.Pixels) {
+            pixel &= 0xFFFFFF;
+        }
+        SelectObject(memory, previous);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+        return shot;
+    }
+
+public:
     // What MSAA answers for the control's client object.
     std::string AccessibleName(widgets::TControl& control) override {
         IAccessible* accessible = nullptr;
@@ -279,6 +327,7 @@ private:
                       false,
                       {}};
         ReadTextLayout(window, message, box);
+        ReadFace(message, box);
         box.ErrorIcon = ShowsIcon(window, LoadIconW(nullptr, IDI_ERROR));
         for (HWND child = GetWindow(window, GW_CHILD); child;
              child = GetWindow(child, GW_HWNDNEXT)) {
@@ -293,6 +342,9 @@ private:
             box.Copied = ClipboardText();
         }
         driver.lastBox_ = box;
+        RECT frame{};
+        GetWindowRect(window, &frame);
+        KeepScreenshot(ScreenPixels(frame), "error-box");
         if (driver.closeBoxesWithEnter_) {
             SendKey(VK_RETURN, false);
             SendKey(VK_RETURN, true);
@@ -328,6 +380,26 @@ private:
         seen.InsideScreen = frame.left >= 0 && frame.top >= 0 &&
                             frame.right <= GetSystemMetrics(SM_CXSCREEN) &&
                             frame.bottom <= GetSystemMetrics(SM_CYSCREEN);
+    }
+
+    // The face GDI actually selected for the box's text, and which of the
+    // text's characters it has no glyph for.
+    static void ReadFace(HWND message, TErrorBox& seen) {
+        const std::wstring text = widgets::ToWide(widgets::WindowText(message));
+        const HDC dc = GetDC(message);
+        const HGDIOBJ previous =
+            SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(message, WM_GETFONT, 0, 0)));
+        wchar_t face[LF_FACESIZE]{};
+        GetTextFaceW(dc, LF_FACESIZE, face);
+        std::vector<WORD> glyphs(text.size());
+        GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                         GGI_MARK_NONEXISTING_GLYPHS);
+        SelectObject(dc, previous);
+        ReleaseDC(message, dc);
+        seen.Face = widgets::FromWide(face);
+        for (size_t i = 0; i < text.size(); ++i) {
+            seen.MissingGlyphs += text[i] >= L' ' && glyphs[i] == 0xFFFF ? 1 : 0;
+        }
     }
 
     static bool ShowsIcon(HWND box, HICON icon) {

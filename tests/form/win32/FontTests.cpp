@@ -1,0 +1,77 @@
+// The face GDI actually selects for each text has the text's glyphs, in any
+// prefix: the test prefixes name AR PL UMing CN for "宋体" in the registry, and
+// a prefix made by wineboot alone names nothing, so that the program's own
+// substitutes have to stand in.
+
+#include "tests/form/FormDriver.h"
+#include "widgets/win32/Messages.h"
+#include "widgets/win32/Peers.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TFaceSeen {
+    std::string Face;
+    size_t MissingGlyphs = 0;
+};
+
+// What a window's text is drawn in: the face selected for its font, and how
+// many characters of text that face has no glyph for.
+TFaceSeen FaceFor(HWND window, const std::wstring& text) {
+    const HDC dc = GetDC(window);
+    const HGDIOBJ previous = SelectObject(dc, widgets::Window::Font(window));
+    wchar_t face[LF_FACESIZE]{};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    std::vector<WORD> glyphs(text.size());
+    GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                     GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(dc, previous);
+    ReleaseDC(window, dc);
+    return {widgets::FromWide(face),
+            static_cast<size_t>(std::count(glyphs.begin(), glyphs.end(), WORD{0xFFFF}))};
+}
+
+bool IsLayoutFace(const std::string& face) {
+    return face == ui::LayoutFontFamily ||
+           std::find(ui::LayoutFontSubstitutes.begin(), ui::LayoutFontSubstitutes.end(), face) !=
+               ui::LayoutFontSubstitutes.end();
+}
+
+TEST(Fonts, EveryCaptionIsDrawnInASongFaceThatHasItsGlyphs) {
+    const auto driver = tests::StartForm();
+    ui::TForm1& form = driver->Form();
+    driver->PickWithMouse(0); // Chinese in both labels and in the closed list
+    tests::KeepScreenshot(driver->Screenshot(), "fonts-row-0");
+    for (const auto& control : form.Controls()) {
+        const HWND window = control->Peer().Handle;
+        const TFaceSeen seen = FaceFor(window, widgets::ToWide(widgets::WindowText(window)));
+        EXPECT_TRUE(IsLayoutFace(seen.Face)) << control->Name() << " is drawn in " << seen.Face;
+        EXPECT_EQ(seen.MissingGlyphs, 0u) << control->Name() << " in " << seen.Face;
+    }
+    std::wstring rows;
+    for (const std::string& row : form.ComboBox1.Items()) {
+        rows += widgets::ToWide(row);
+    }
+    EXPECT_EQ(FaceFor(form.ComboBox1.Peer().Handle, rows).MissingGlyphs, 0u) << "the open list";
+}
+
+// The error box is the system's, drawn in the system's message font; where
+// that has no Chinese, it is given the controls' face.
+TEST(Fonts, TheErrorBoxDrawsChineseInAFaceThatHasItsGlyphs) {
+    const auto driver = tests::StartForm();
+    ui::TForm1& form = driver->Form();
+    driver->PickWithMouse(0);
+    driver->Type(form.Edit1, "五十");
+    driver->Click(form.Button1);
+    const auto box = driver->TakeErrorBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->Text, "'五十' is not a valid integer value.");
+    EXPECT_EQ(box->MissingGlyphs, 0u) << "drawn in " << box->Face;
+    EXPECT_TRUE(box->TextFits) << "in " << box->Face;
+}
+
+} // namespace
