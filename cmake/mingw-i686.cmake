@@ -2,6 +2,7 @@
 # threads, so std::mutex and GoogleTest work) and runs its tests under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
+set(TESSOLVA_WIDGETS_BACKEND win32 CACHE STRING "The window layer's back end")
 
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)

@@ -1,0 +1,5 @@
+#include "app/Tessolva.h"
+
+int main() {
+    return RunTessolva();
+}

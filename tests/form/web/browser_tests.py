@@ -1,0 +1,673 @@
+#!/usr/bin/python3
+"""The web page driven as a person drives it, in Debian's headless Chromium.
+
+Keys and clicks are the browser's own input events (DevTools' Input domain,
+the path a keyboard and a mouse take); text that is not ASCII arrives as an
+input method commits it. What the tests read is what the page shows, and
+names as the browser's accessibility tree gives them to a screen reader.
+The network is off, and the page must neither ask for anything nor log
+anything to the console.
+
+    browser_tests.py PAGE [SCREENSHOT]
+"""
+
+import json
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+PAGE = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else None
+SCREENSHOT = sys.argv[2] if len(sys.argv) > 2 else None
+PAGE_URL = 'file://' + (PAGE or '')
+
+# Where each control of the layout is, in CSS pixels relative to the form.
+LAYOUT = {
+    'Label1': (22, 56, 42, 12), 'Label2': (22, 100, 36, 12), 'Label3': (246, 56, 30, 12),
+    'Label4': (22, 12, 78, 12), 'Label5': (246, 100, 60, 12),
+    'Button1': (146, 156, 115, 25), 'Edit1': (146, 53, 79, 20), 'Edit2': (146, 97, 79, 20),
+    'Button2': (280, 156, 115, 25), 'Edit3': (322, 53, 73, 20),
+    'ComboBox1': (106, 8, 289, 20), 'Edit4': (322, 97, 73, 20),
+}
+TAB_ORDER = ['Button1', 'Edit1', 'Edit2', 'Button2', 'Edit3', 'ComboBox1', 'Edit4']
+BOXES = ['Edit1', 'Edit2', 'Edit3', 'Edit4']
+SONG_FAMILIES = {'AR PL UMing CN', 'AR PL UMing TW', 'SimSun', '宋体'}
+
+KEYS = {  # key, code, Windows virtual key
+    'Enter': ('Enter', 'Enter', 13), 'Escape': ('Escape', 'Escape', 27),
+    'Tab': ('Tab', 'Tab', 9), 'Down': ('ArrowDown', 'ArrowDown', 40),
+    'Up': ('ArrowUp', 'ArrowUp', 38), 'Space': (' ', 'Space', 32),
+    'Delete': ('Delete', 'Delete', 46), 'A': ('a', 'KeyA', 65),
+}
+ALT, CONTROL, SHIFT = 1, 2, 8
+
+
+def song_width(text):
+    """Song fonts at 12 pixels: ASCII 6 pixels wide, Chinese 12."""
+    return sum(6 if ord(c) < 0x80 else 12 for c in text)
+
+
+def start_browser():
+    options = webdriver.ChromeOptions()
+    options.binary_location = '/usr/bin/chromium'
+    arguments = ['--headless=new', '--disable-gpu', '--disable-background-networking',
+                 '--disable-component-update', '--disable-sync', '--no-first-run',
+                 '--no-default-browser-check', '--user-data-dir=' + tempfile.mkdtemp(),
+                 # Nowhere to go, should the page try.
+                 '--proxy-server=http://127.0.0.1:9', '--proxy-bypass-list=<-loopback>']
+    if os.geteuid() == 0:
+        arguments.append('--no-sandbox')  # Chromium's sandbox refuses to run as root
+    for argument in arguments:
+        options.add_argument(argument)
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL', 'performance': 'ALL'})
+    browser = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+    browser.execute_cdp_cmd('Network.enable', {})
+    browser.execute_cdp_cmd('Network.emulateNetworkConditions', {
+        'offline': True, 'latency': 0, 'downloadThroughput': -1, 'uploadThroughput': -1})
+    return browser
+
+
+class Page:
+    """A fresh page, and what a person does to it."""
+
+    def __init__(self, browser, width=800, height=400, scale=1):
+        self.browser = browser
+        browser.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': width, 'height': height, 'deviceScaleFactor': scale, 'mobile': False})
+        browser.get(PAGE_URL)
+        self.wait_until(lambda: self.js("return document.querySelector('.form.shown') !== null"))
+
+    def js(self, script, *arguments):
+        return self.browser.execute_script(script, *arguments)
+
+    def cdp(self, command, **parameters):
+        return self.browser.execute_cdp_cmd(command, parameters)
+
+    def wait_until(self, condition, timeout=5):
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                raise AssertionError('timed out')
+            time.sleep(0.01)
+
+    # What a person does.
+    def press(self, name, modifiers=0):
+        key, code, virtual = KEYS[name]
+        event = {'key': key, 'code': code, 'windowsVirtualKeyCode': virtual,
+                 'nativeVirtualKeyCode': virtual, 'modifiers': modifiers}
+        text = {'Enter': '\r', 'Space': ' '}.get(name)
+        if name == 'A' and not modifiers & CONTROL:
+            text = 'a'
+        if text and not modifiers & (CONTROL | ALT):
+            self.cdp('Input.dispatchKeyEvent', type='keyDown', text=text, **event)
+        else:
+            self.cdp('Input.dispatchKeyEvent', type='rawKeyDown', **event)
+        self.cdp('Input.dispatchKeyEvent', type='keyUp', **event)
+
+    def type_characters(self, text):
+        for c in text:
+            if ord(c) < 0x80 and c.isprintable():
+                self.cdp('Input.dispatchKeyEvent', type='keyDown', key=c, text=c)
+                self.cdp('Input.dispatchKeyEvent', type='keyUp', key=c)
+            else:
+                self.cdp('Input.insertText', text=c)
+
+    def center(self, element_id):
+        x, y = self.js("""const r = document.getElementById(arguments[0]).getBoundingClientRect();
+                          return [r.left + r.width / 2, r.top + r.height / 2];""", element_id)
+        return x, y
+
+    def move_to(self, element_id):
+        x, y = self.center(element_id)
+        self.cdp('Input.dispatchMouseEvent', type='mouseMoved', x=x, y=y)
+        return x, y
+
+    def click(self, element_id):
+        x, y = self.move_to(element_id)
+        for kind in ('mousePressed', 'mouseReleased'):
+            self.cdp('Input.dispatchMouseEvent', type=kind, x=x, y=y, button='left', clickCount=1)
+
+    def clear_and_focus(self, box):
+        self.click(box)
+        self.press('A', CONTROL)
+        self.press('Delete')
+
+    def type(self, box, text):
+        self.clear_and_focus(box)
+        self.type_characters(text)
+
+    def paste(self, box, text):
+        """Puts text in the box whole, as an input method or a paste does."""
+        self.clear_and_focus(box)
+        self.cdp('Input.insertText', text=text)
+
+    def open_list(self):
+        self.click('ComboBox1')
+        assert self.list_open(), 'the list did not open'
+
+    def pick_with_mouse(self, row):
+        self.open_list()
+        self.click('ComboBox1.%d' % row)
+
+    def hover_row(self, row):
+        self.open_list()
+        self.move_to('ComboBox1.%d' % row)
+
+    def pick_with_keyboard(self, row):
+        if self.focused() != 'ComboBox1':
+            self.click('Edit3')
+            self.press('Tab')
+        for _ in range(30):
+            index = self.item_index()
+            if index == row:
+                return
+            assert self.focused() == 'ComboBox1', 'the list lost the focus'
+            self.press('Down' if index < row else 'Up')
+        raise AssertionError('the list never reached row %d' % row)
+
+    # What the page shows.
+    def focused(self):
+        return self.js("""const e = document.activeElement;
+                          return e && e !== document.body ? e.id : '';""")
+
+    def boxes(self):
+        return self.js("return arguments[0].map(id => document.getElementById(id).value)", BOXES)
+
+    def text(self, element_id):
+        return self.js("return document.getElementById(arguments[0]).textContent", element_id)
+
+    def item_index(self):
+        return self.js("""const rows = Array.from(document.getElementById('ComboBox1.list').children);
+                          const shown = document.querySelector('#ComboBox1 .shown').textContent;
+                          return shown === '' ? -1 : rows.findIndex(r => r.textContent === shown);""")
+
+    def items(self):
+        return self.js("""return Array.from(document.getElementById('ComboBox1.list').children,
+                                            r => r.textContent);""")
+
+    def list_open(self):
+        return not self.js("return document.getElementById('ComboBox1.list').hidden")
+
+    def bounds(self, element_id):
+        return tuple(self.js("""const e = document.getElementById(arguments[0]);
+            const form = document.querySelector('.form').getBoundingClientRect();
+            const r = e.getBoundingClientRect();
+            return [r.left - form.left, r.top - form.top, r.width, r.height];""", element_id))
+
+    def error_box(self):
+        """The open error box as shown, or None."""
+        return self.js("""const box = document.getElementById('ErrorBox');
+            if (!box || !box.open) return null;
+            const text = document.getElementById('ErrorBox.text');
+            const r = box.getBoundingClientRect();
+            const t = text.getBoundingClientRect();
+            return {caption: document.getElementById('ErrorBox.caption').textContent,
+                    text: text.textContent,
+                    plain: text.children.length === 0,
+                    icon: document.getElementById('ErrorBox.icon') !== null,
+                    buttons: Array.from(box.querySelectorAll('button'), b => b.textContent),
+                    focused: document.activeElement.id,
+                    leftToRight: getComputedStyle(text).direction === 'ltr',
+                    fits: text.scrollWidth <= text.clientWidth && t.right <= r.right,
+                    inside: r.left >= 0 && r.top >= 0 && r.right <= innerWidth
+                            && r.bottom <= innerHeight};""")
+
+    def accessible(self, element_id):
+        """The role and name the accessibility tree gives an element."""
+        node = self.cdp('DOM.getDocument')['root']['nodeId']
+        node = self.cdp('DOM.querySelector', nodeId=node, selector='[id="%s"]' % element_id)
+        tree = self.cdp('Accessibility.getPartialAXTree', nodeId=node['nodeId'],
+                        fetchRelatives=False)
+        for ax in tree['nodes']:
+            if not ax.get('ignored'):
+                return ax['role']['value'], ax.get('name', {}).get('value', '')
+        return None, ''
+
+    def rendered_families(self, element_id):
+        node = self.cdp('DOM.getDocument')['root']['nodeId']
+        node = self.cdp('DOM.querySelector', nodeId=node, selector='[id="%s"]' % element_id)
+        fonts = self.cdp('CSS.getPlatformFontsForNode', nodeId=node['nodeId'])['fonts']
+        return {font['familyName'] for font in fonts}
+
+
+class PageTest(unittest.TestCase):
+    browser = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = start_browser()
+        cls.browser.execute_cdp_cmd('DOM.enable', {})
+        cls.browser.execute_cdp_cmd('CSS.enable', {})
+        cls.browser.execute_cdp_cmd('Accessibility.enable', {})
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+
+    def setUp(self):
+        self.page = Page(self.browser)
+
+    def tearDown(self):
+        log = [entry['message'] for entry in self.browser.get_log('browser')]
+        self.assertEqual(log, [], 'the console is not clean')
+        requests = []
+        for entry in self.browser.get_log('performance'):
+            message = json.loads(entry['message'])['message']
+            if message['method'] == 'Network.requestWillBeSent':
+                url = message['params']['request']['url']
+                # The page's own requests; the browser's own pages make theirs.
+                if message['params'].get('documentURL') == PAGE_URL and url != PAGE_URL:
+                    requests.append(url[:80])
+        self.assertEqual(requests, [], 'the page made requests')
+
+    def expect_error_box(self, text, closing='click'):
+        box = self.page.error_box()
+        self.assertIsNotNone(box, 'no error box')
+        self.assertEqual(box['text'].replace('\u2068', '').replace('\u2069', ''), text)
+        self.assertEqual(box['caption'], 'Tessolva')
+        self.assertTrue(box['icon'])
+        self.assertEqual(box['buttons'], ['OK'])
+        self.assertEqual(box['focused'], 'ErrorBox.ok')
+        self.assertTrue(box['plain'], 'the message is read as markup')
+        self.assertTrue(box['leftToRight'])
+        self.assertTrue(box['fits'], 'part of the message lies outside its box')
+        self.assertTrue(box['inside'], 'part of the box lies off the screen')
+        if closing == 'click':
+            self.page.click('ErrorBox.ok')
+        else:
+            self.page.press(closing)
+        self.assertIsNone(self.page.error_box(), 'the box did not close')
+
+    def expect_no_error_box(self):
+        self.assertIsNone(self.page.error_box())
+
+
+class Opening(PageTest):
+    def test_designed_window_and_layout(self):
+        page = self.page
+        self.assertEqual(self.browser.title, 'Tessolva')
+        self.assertEqual(page.js("""const r = document.querySelector('.form').getBoundingClientRect();
+                                    return [r.width, r.height];"""), [430, 219])
+        self.assertEqual(page.js("return getComputedStyle(document.querySelector('.form'))"
+                                 ".backgroundColor"), page.js(
+            "const e = document.createElement('div'); e.style.color = 'ButtonFace';"
+            "document.body.append(e); const c = getComputedStyle(e).color; e.remove(); return c;"))
+        for name, layout in LAYOUT.items():
+            with self.subTest(name):
+                self.assertEqual(page.bounds(name), layout)
+        page.pick_with_mouse(0)
+        for name in LAYOUT:
+            with self.subTest(name):
+                self.assertTrue(page.rendered_families(name) & SONG_FAMILIES,
+                                page.rendered_families(name))
+
+    def test_initial_contents(self):
+        page = self.page
+        self.assertEqual([page.text(n) for n in ('Label1', 'Label2', 'Label3', 'Label4', 'Label5')],
+                         ['LabelLo', 'Label2', 'Need:', '选择穿戴条件:', 'NeedLevel:'])
+        self.assertEqual([page.text('Button1'), page.text('Button2')], ['计算===>', '<===反算'])
+        self.assertEqual(page.boxes(), ['0', '0', '0', '0'])
+        self.assertEqual(page.item_index(), -1)
+        items = page.items()
+        self.assertEqual(len(items), 14)
+        self.assertEqual(items[0], '需要职业与等级')
+        self.assertEqual(items[10], '需要大于等于会员类型与会员等级')
+        self.assertEqual(items[13], '需要转生等级与道士职业')
+        self.assertEqual(page.focused(), 'Button1')
+
+    def test_a_narrow_screen_scales_the_form_to_fit(self):
+        page = Page(self.browser, width=320, height=400)
+        self.assertEqual(page.js("return document.documentElement.scrollWidth"), 320)
+        width = page.js("return document.querySelector('.form').getBoundingClientRect().width")
+        self.assertAlmostEqual(width, 320, delta=1)
+        page.pick_with_mouse(0)
+        self.assertEqual(page.boxes()[2], '10')
+
+    def test_zoom_scales_the_layout_and_moves_nothing(self):
+        page = Page(self.browser, scale=1.5)
+        for name, layout in LAYOUT.items():
+            with self.subTest(name):
+                self.assertEqual(page.bounds(name), layout)
+
+    def test_labels_fit_their_caption_for_every_kind(self):
+        page = self.page
+        for row in range(14):
+            page.pick_with_keyboard(row)
+            for label, top in (('Label1', 56), ('Label2', 100)):
+                caption = page.text(label)
+                self.assertEqual(page.bounds(label), (22, top, song_width(caption), 12),
+                                 (row, caption))
+
+
+class Keyboard(PageTest):
+    def test_tab_and_shift_tab_follow_the_tab_order_and_stay_in_the_form(self):
+        page = self.page
+        for i in range(1, len(TAB_ORDER) + 1):
+            page.press('Tab')
+            self.assertEqual(page.focused(), TAB_ORDER[i % len(TAB_ORDER)])
+        for i in range(len(TAB_ORDER), 0, -1):
+            page.press('Tab', SHIFT)
+            self.assertEqual(page.focused(), TAB_ORDER[i - 1])
+
+    ENTER_CASES = [  # focus, modifiers, boxes afterwards
+        ('Edit1', 0, ['1', '40', '10', '2621441']),
+        ('Edit2', 0, ['1', '40', '10', '2621441']),
+        ('Edit3', 0, ['1', '40', '10', '2621441']),
+        ('Edit4', 0, ['1', '40', '10', '2621441']),
+        ('Button1', 0, ['1', '40', '10', '2621441']),
+        ('Button2', 0, ['2', '65535', '10', '$FFFF0002']),
+        ('Edit1', SHIFT, ['1', '40', '10', '$FFFF0002']),
+        ('Edit1', CONTROL, ['1', '40', '10', '$FFFF0002']),
+        ('Edit1', ALT, ['1', '40', '10', '$FFFF0002']),
+    ]
+
+    def test_enter_presses_the_right_button(self):
+        for focus, modifiers, boxes in self.ENTER_CASES:
+            with self.subTest(focus=focus, modifiers=modifiers):
+                page = Page(self.browser)
+                page.pick_with_mouse(0)
+                page.type('Edit1', '1')
+                page.type('Edit2', '40')
+                page.type('Edit4', '$FFFF0002')
+                self.focus_as_a_person_does(page, focus)
+                page.press('Enter', modifiers)
+                self.assertEqual(page.boxes(), boxes)
+                self.expect_no_error_box()
+
+    @staticmethod
+    def focus_as_a_person_does(page, name):
+        if name.startswith('Edit'):
+            page.click(name)
+        else:  # a click would press it: Tab from the box before it
+            page.click(TAB_ORDER[TAB_ORDER.index(name) - 1])
+            page.press('Tab')
+        assert page.focused() == name
+
+    FOCUSED_ENTER_CASES = [  # how the focus gets there, whether Enter splits
+        ('tab onto the split button', lambda p: (p.click('Edit2'), p.press('Tab')), True),
+        ('shift+tab onto the split button', lambda p: (p.click('Edit3'), p.press('Tab', SHIFT)),
+         True),
+        ('shift+tab onto the combine button', lambda p: (p.click('Edit1'),
+                                                          p.press('Tab', SHIFT)), False),
+        ('tab into a box', lambda p: (p.click('Edit1'), p.press('Tab')), False),
+        ('click on the split button', lambda p: (p.click('Button2'), p.press('Enter')), True),
+    ]
+
+    def test_enter_presses_the_focused_button_or_the_default_one(self):
+        for name, focus, splits in self.FOCUSED_ENTER_CASES:
+            with self.subTest(name):
+                page = Page(self.browser)
+                page.pick_with_mouse(0)
+                page.type('Edit1', '1')
+                page.type('Edit2', '40')
+                page.type('Edit4', 'abc')
+                focus(page)
+                if page.error_box():
+                    self.expect_error_box("'abc' is not a valid integer value.", 'Enter')
+                page.press('Enter')
+                if splits:
+                    self.expect_error_box("'abc' is not a valid integer value.")
+                    self.assertEqual(page.boxes()[3], 'abc')
+                else:
+                    self.expect_no_error_box()
+                    self.assertEqual(page.boxes()[3], '2621441')
+
+    def test_escape_leaves_the_form_unchanged(self):
+        page = self.page
+        page.pick_with_mouse(4)
+        for focus in ('Edit1', 'Button1', 'Button2', 'ComboBox1'):
+            self.focus_as_a_person_does(page, focus)
+            page.press('Escape')
+            self.assertEqual(page.focused(), focus)
+        self.assertEqual(page.boxes(), ['0', '0', '40', '0'])
+        self.expect_no_error_box()
+
+
+class List(PageTest):
+    PICKS = [
+        ('click a row', lambda p: p.pick_with_mouse(12)),
+        ('hover then enter', lambda p: (p.hover_row(12), p.press('Enter'))),
+        ('hover then escape', lambda p: (p.hover_row(12), p.press('Escape'))),
+        ('hover then tab', lambda p: (p.hover_row(12), p.press('Tab'))),
+        ('arrow keys on the closed list', lambda p: p.pick_with_keyboard(12)),
+        ('alt+down, arrows, enter', lambda p: (
+            p.click('Edit3'), p.press('Tab'), p.press('Down', ALT),
+            [p.press('Down') for _ in range(12)], p.press('Enter'))),
+    ]
+
+    def test_every_pick_leaves_the_form_showing_the_row_the_list_shows(self):
+        for name, pick in self.PICKS:
+            with self.subTest(name):
+                page = Page(self.browser)
+                page.pick_with_mouse(0)
+                page.type('Edit2', 'typed')
+                pick(page)
+                self.assertFalse(page.list_open())
+                row = page.item_index()
+                expected = {0: ('职业(0=战 1=法 2=道)', '佩戴需要等级', '10', 'typed'),
+                            12: ('佩戴需要转生等级', '佩戴需要法师职业', '45', '1')}[row]
+                self.assertEqual((page.text('Label1'), page.text('Label2'), page.boxes()[2],
+                                  page.boxes()[1]), expected)
+                self.expect_no_error_box()
+
+    def test_picking_the_same_row_again_sets_its_preset_again(self):
+        page = self.page
+        page.pick_with_mouse(12)
+        page.type('Edit2', 'typed')
+        page.pick_with_mouse(12)
+        self.assertEqual(page.boxes()[1], '1')
+
+    def test_picking_a_row_by_mouse_shows_the_kind(self):
+        page = self.page
+        page.type('Edit2', 'typed')
+        page.pick_with_mouse(13)
+        self.assertEqual(page.item_index(), 13)
+        self.assertEqual(page.text('Label1'), '佩戴需要转生等级')
+        self.assertEqual(page.text('Label2'), '佩戴需要道士职业')
+        self.assertEqual(page.boxes(), ['0', '2', '45', '0'])
+        page.type('Edit2', 'typed')
+        page.pick_with_mouse(9)
+        self.assertEqual(page.boxes(), ['0', 'typed', '81', '0'])
+
+    def test_each_arrow_step_on_the_closed_list_is_a_change(self):
+        page = self.page
+        page.type('Edit3', 'typed')
+        page.pick_with_keyboard(12)  # passes row 11 on the way
+        self.assertEqual(page.text('Label2'), '佩戴需要法师职业')
+        self.assertEqual(page.boxes(), ['0', '1', '45', '0'])
+        page.pick_with_keyboard(10)  # back up through row 11
+        self.assertEqual(page.text('Label1'), '佩戴需要>=会员类型')
+        self.assertEqual(page.boxes(), ['0', '0', '81', '0'])
+
+    def test_a_click_outside_closes_the_list_without_a_pick(self):
+        page = self.page
+        page.open_list()
+        page.click('Label1')
+        self.assertFalse(page.list_open())
+        self.assertEqual(page.item_index(), -1)
+        self.assertEqual(page.boxes(), ['0', '0', '0', '0'])
+
+
+class ScreenReaders(PageTest):
+    def test_each_box_is_named_after_its_label(self):
+        page = self.page
+        for row in (-1, 0, 9):
+            if row >= 0:
+                page.pick_with_mouse(row)
+            for box, label in (('Edit1', 'Label1'), ('Edit2', 'Label2'), ('Edit3', 'Label3'),
+                               ('Edit4', 'Label5')):
+                self.assertEqual(page.accessible(box), ('textbox', page.text(label)), (row, box))
+        self.assertEqual(page.accessible('ComboBox1'), ('combobox', '选择穿戴条件:'))
+        self.assertEqual(page.accessible('Button1'), ('button', '计算===>'))
+
+    def test_the_error_box_is_an_alert_dialog_named_by_its_caption(self):
+        page = self.page
+        page.pick_with_mouse(0)
+        page.type('Edit4', 'abc')
+        page.click('Button2')
+        self.assertEqual(page.accessible('ErrorBox'), ('alertdialog', 'Tessolva'))
+        self.expect_error_box("'abc' is not a valid integer value.")
+
+
+class Failures(PageTest):
+    CASES = [  # low, high, NeedLevel, button, message
+        ('1', 'x', '7', 'Button1', "'x' is not a valid integer value."),
+        (' 5 ', 'y', '7', 'Button1', "' 5 ' is not a valid integer value."),
+        ('1', '2', 'abc', 'Button2', "'abc' is not a valid integer value."),
+        ('1', '2', '4294967295', 'Button2', "'4294967295' is not a valid integer value."),
+        ('1', '2', '', 'Button2', "'' is not a valid integer value."),
+        ('%s%n%x', '2', '7', 'Button1', "'%s%n%x' is not a valid integer value."),
+        ('五', '2', '7', 'Button1', "'五' is not a valid integer value."),
+    ]
+
+    def test_each_failure_shows_the_error_box_and_changes_nothing(self):
+        for low, high, level, button, message in self.CASES:
+            with self.subTest(message):
+                page = Page(self.browser)
+                page.pick_with_mouse(1)
+                page.type('Edit1', low)
+                page.type('Edit2', high)
+                page.type('Edit4', level)
+                before = page.boxes()
+                page.click(button)
+                self.expect_error_box(message)
+                self.assertEqual(page.boxes(), before)
+
+    def test_no_kind_chosen_means_neither_button_acts(self):
+        page = self.page
+        page.type('Edit1', 'abc')
+        page.type('Edit4', 'abc')
+        page.click('Button1')
+        page.click('Button2')
+        page.click('Edit1')
+        page.press('Enter')
+        self.expect_no_error_box()
+        self.assertEqual(page.boxes(), ['abc', '0', '0', 'abc'])
+
+
+class ErrorBox(PageTest):
+    def open_box(self, page, focus):
+        page.pick_with_mouse(0)
+        page.type('Edit4', 'abc')
+        Keyboard.focus_as_a_person_does(page, focus)
+        page.press('Enter')
+        self.assertIsNotNone(page.error_box())
+
+    def test_enter_space_and_escape_close_it_and_the_focus_goes_back(self):
+        for key in ('Enter', 'Space', 'Escape'):
+            with self.subTest(key):
+                page = Page(self.browser)
+                self.open_box(page, 'Button2')
+                self.expect_error_box("'abc' is not a valid integer value.", key)
+                self.assertEqual(page.focused(), 'Button2')
+
+    def test_tab_keeps_to_its_button(self):
+        page = self.page
+        self.open_box(page, 'Button2')
+        page.press('Tab')
+        self.assertEqual(page.error_box()['focused'], 'ErrorBox.ok')
+        page.press('Tab', SHIFT)
+        self.assertEqual(page.error_box()['focused'], 'ErrorBox.ok')
+        self.expect_error_box("'abc' is not a valid integer value.")
+
+    def test_nothing_behind_it_takes_a_click_or_a_key(self):
+        page = self.page
+        self.open_box(page, 'Button2')
+        page.click('Button1')
+        page.click('Edit1')
+        page.type_characters('9')
+        page.click('ComboBox1')
+        self.assertFalse(page.list_open())
+        self.assertEqual(page.boxes(), ['0', '0', '10', 'abc'])
+        self.expect_error_box("'abc' is not a valid integer value.")
+        self.assertEqual(page.focused(), 'Button2')
+
+
+class HostileText(PageTest):
+    CASES = [  # pasted into Edit4, as the box names it
+        ('<b>big</b><i>it</i>', '<b>big</b><i>it</i>'),
+        ('<img src="/usr/share/pixmaps/debian-logo.png">',
+         '<img src="/usr/share/pixmaps/debian-logo.png">'),
+        ('<script>document.title="x"</script>', '<script>document.title="x"</script>'),
+        ('&lt;&amp;', '&lt;&amp;'),
+        ('1\x002', '1\\x002'),
+        ('1\t2', '1\\x092'),
+        ('1\u00852', '1\\u00852'),
+        ('\u202e12', '\\u202E12'),
+        ('שלום 40', 'שלום 40'),
+        ('7' * 250, '7' * 200 + '…'),
+        ('😀' * 300, '😀' * 200 + '…'),
+        ('五' * 300, '五' * 200 + '…'),
+        ('7' * 40000, '7' * 200 + '…'),
+    ]
+
+    def test_is_shown_literally_and_whole_in_the_error_box(self):
+        for text, shown in self.CASES:
+            with self.subTest(shown[:20]):
+                page = Page(self.browser)
+                page.pick_with_mouse(0)
+                page.paste('Edit4', text)
+                self.assertEqual(page.boxes()[3], text)
+                page.click('Button2')
+                self.expect_error_box("'%s' is not a valid integer value." % shown)
+                self.assertEqual(page.boxes()[3], text)
+                self.assertEqual(self.browser.title, 'Tessolva')
+
+    def test_a_line_break_pasted_into_a_box_becomes_a_blank_as_browsers_have_it(self):
+        page = self.page
+        page.pick_with_mouse(0)
+        page.paste('Edit4', '1\n2')
+        self.assertEqual(page.boxes()[3], '1 2')
+        page.click('Button2')
+        self.expect_error_box("'1 2' is not a valid integer value.")
+
+
+class Policy(PageTest):
+    def test_the_page_may_load_nothing(self):
+        page = self.page
+        blocked = self.browser.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            document.addEventListener('securitypolicyviolation',
+                                      e => done(e.effectiveDirective), {once: true});
+            fetch('http://127.0.0.1:9/').catch(() => {});""")
+        self.assertEqual(blocked, 'connect-src')
+        self.browser.get_log('browser')  # the refusal is logged, as it should be
+        self.browser.get_log('performance')
+
+
+class UserScenario(PageTest):
+    def test_a_full_use_from_start_to_split(self):
+        page = self.page
+        page.pick_with_mouse(0)
+        self.assertEqual(page.text('Label1'), '职业(0=战 1=法 2=道)')
+        self.assertEqual(page.text('Label2'), '佩戴需要等级')
+        page.type('Edit1', '1')
+        page.type('Edit2', '40')
+        page.press('Enter')
+        self.assertEqual(page.boxes(), ['1', '40', '10', '2621441'])
+        if SCREENSHOT:
+            self.browser.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                'width': 430, 'height': 219, 'deviceScaleFactor': 1, 'mobile': False})
+            self.browser.save_screenshot(SCREENSHOT)
+            self.browser.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                'width': 800, 'height': 400, 'deviceScaleFactor': 1, 'mobile': False})
+
+        page.type('Edit4', 'abc')
+        page.click('Button2')
+        self.expect_error_box("'abc' is not a valid integer value.")
+        self.assertEqual(page.boxes(), ['1', '40', '10', 'abc'])
+
+        page.type('Edit4', '-2147483648')
+        page.click('Button2')
+        self.assertEqual(page.boxes(), ['0', '32768', '10', '-2147483648'])
+        self.expect_no_error_box()
+
+
+if __name__ == '__main__':
+    if not PAGE:
+        sys.exit(__doc__)
+    unittest.main(argv=sys.argv[:1], verbosity=2)

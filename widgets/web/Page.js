@@ -1,0 +1,474 @@
+// The page's side of the web back end: the elements of a form, the
+// drop-down list's mechanics and the error box, reached from C++ through the
+// functions below (declared in Page.h). Text is set with textContent and read
+// as typed, never as markup; it crosses to C++ as UTF-8 with its length,
+// through TextEncoder, which writes a lone surrogate as U+FFFD (Emscripten
+// 3.1.6's own conversion would merge it with the next character).
+//
+// Events go back through three functions of the C++ side, which catch what
+// their handlers throw: nothing is thrown into the browser's event loop.
+
+mergeInto(LibraryManager.library, {
+  $TessolvaPage__deps: ['malloc'],
+  $TessolvaPage: {
+    elements: [null], // handle 0 names no element
+    kinds: ['label', 'edit', 'button', 'combobox'],
+    queuedBoxes: [],
+
+    add: function(element) {
+      TessolvaPage.elements.push(element);
+      return TessolvaPage.elements.length - 1;
+    },
+    get: function(handle) {
+      return TessolvaPage.elements[handle];
+    },
+    decode: function(pointer, length) {
+      return new TextDecoder().decode(HEAPU8.subarray(pointer, pointer + length));
+    },
+    // The text as UTF-8 in memory C++ frees, its length written to lengthOut.
+    encode: function(text, lengthOut) {
+      var bytes = new TextEncoder().encode(text);
+      var pointer = _malloc(bytes.length + 1);
+      HEAPU8.set(bytes, pointer);
+      HEAPU32[lengthOut >> 2] = bytes.length;
+      return pointer;
+    },
+
+    // The boxes and buttons Tab and Shift+Tab move through, in tab order;
+    // the focus stays inside the form.
+    moveFocus: function(panel, backwards) {
+      var stops = Array.prototype.slice.call(panel.querySelectorAll('[data-tab-stop]'));
+      if (stops.length === 0) {
+        return;
+      }
+      var at = stops.indexOf(document.activeElement);
+      var next = at < 0 ? (backwards ? stops.length - 1 : 0)
+                        : (at + (backwards ? stops.length - 1 : 1)) % stops.length;
+      stops[next].focus();
+    },
+
+    // The form's keys: Tab within the form, and Enter as the form's rule
+    // has it (C++ presses the focused button or the default one; with
+    // Shift, Ctrl, Alt or Meta it does nothing). A button's own Enter is
+    // kept from pressing it a second time.
+    onFormKey: function(form, panel, event) {
+      if (event.key === 'Tab') {
+        event.preventDefault();
+        TessolvaPage.moveFocus(panel, event.shiftKey);
+      } else if (event.key === 'Enter') {
+        event.preventDefault();
+        if (!event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey) {
+          _TessolvaEnterPressed(form);
+        }
+      }
+    },
+
+    // A drop-down list that can only be chosen from, drawn by the page so
+    // that every pick is seen: a click on a row (the same row again too),
+    // Enter on a row of the open list, each arrow step on the closed one.
+    makeList: function(box, name, control) {
+      box.setAttribute('role', 'combobox');
+      box.setAttribute('aria-haspopup', 'listbox');
+      box.setAttribute('aria-expanded', 'false');
+      var shown = document.createElement('span');
+      shown.className = 'shown';
+      var arrow = document.createElement('span');
+      arrow.className = 'arrow';
+      arrow.setAttribute('aria-hidden', 'true');
+      box.append(shown, arrow);
+      var popup = document.createElement('div');
+      popup.className = 'popup';
+      popup.id = name + '.list';
+      popup.setAttribute('role', 'listbox');
+      popup.hidden = true;
+      box.setAttribute('aria-controls', popup.id);
+      var list = {items: [], index: -1, hover: -1, popup: popup, shown: shown, box: box};
+      box.tessolvaList = list;
+
+      function rows() {
+        return popup.children;
+      }
+      function setHover(row) {
+        list.hover = row;
+        for (var i = 0; i < rows().length; ++i) {
+          rows()[i].classList.toggle('hover', i === row);
+          rows()[i].setAttribute('aria-selected', i === row ? 'true' : 'false');
+        }
+        if (row >= 0) {
+          box.setAttribute('aria-activedescendant', rows()[row].id);
+        } else {
+          box.removeAttribute('aria-activedescendant');
+        }
+      }
+      function open() {
+        popup.style.left = box.offsetLeft + 'px';
+        popup.style.top = box.offsetTop + box.offsetHeight + 'px';
+        popup.style.width = box.offsetWidth + 'px';
+        popup.hidden = false;
+        box.setAttribute('aria-expanded', 'true');
+        setHover(list.index);
+      }
+      function close() {
+        popup.hidden = true;
+        box.setAttribute('aria-expanded', 'false');
+        box.removeAttribute('aria-activedescendant');
+      }
+      function commit(row) {
+        list.index = row;
+        shown.textContent = row >= 0 ? list.items[row] : '';
+        _TessolvaListChanged(control);
+      }
+      list.open = open;
+      list.close = close;
+      list.isOpen = function() {
+        return !popup.hidden;
+      };
+      list.addRow = function(text) {
+        var row = document.createElement('div');
+        row.className = 'option';
+        row.id = name + '.' + list.items.length;
+        row.setAttribute('role', 'option');
+        row.setAttribute('aria-selected', 'false');
+        row.textContent = text;
+        var index = list.items.length;
+        row.addEventListener('mousemove', function() {
+          if (list.hover !== index) {
+            setHover(index);
+          }
+        });
+        // The list keeps the focus while its rows are clicked.
+        row.addEventListener('mousedown', function(event) {
+          event.preventDefault();
+        });
+        row.addEventListener('click', function() {
+          close();
+          commit(index);
+        });
+        list.items.push(text);
+        popup.appendChild(row);
+      };
+      list.clear = function() {
+        list.items = [];
+        list.index = -1;
+        shown.textContent = '';
+        popup.replaceChildren();
+      };
+
+      box.addEventListener('mousedown', function(event) {
+        if (event.button !== 0) {
+          return;
+        }
+        event.preventDefault();
+        box.focus();
+        list.isOpen() ? close() : open();
+      });
+      box.addEventListener('blur', close);
+      box.addEventListener('keydown', function(event) {
+        var step = event.key === 'ArrowDown' ? 1 : event.key === 'ArrowUp' ? -1 : 0;
+        var toggles = event.key === 'F4' || (event.altKey && step !== 0);
+        if (toggles) {
+          event.preventDefault();
+          list.isOpen() ? close() : open();
+        } else if (list.isOpen()) {
+          if (step !== 0) {
+            event.preventDefault();
+            setHover(Math.max(0, Math.min(list.items.length - 1, list.hover + step)));
+          } else if (event.key === 'Enter') {
+            event.preventDefault();
+            event.stopPropagation(); // the open list's Enter is no button's
+            close();
+            if (list.hover >= 0) {
+              commit(list.hover);
+            }
+          } else if (event.key === 'Escape') {
+            event.preventDefault();
+            close();
+          } else if (event.key === 'Tab') {
+            close();
+          }
+        } else if (step !== 0 && !event.ctrlKey && !event.metaKey) {
+          event.preventDefault();
+          var row = Math.max(0, Math.min(list.items.length - 1, list.index + step));
+          if (row !== list.index) {
+            commit(row);
+          }
+        }
+      });
+      return popup;
+    },
+
+    errorBox: function() {
+      var box = document.getElementById('ErrorBox');
+      if (box) {
+        return box;
+      }
+      box = document.createElement('dialog');
+      box.id = 'ErrorBox';
+      box.className = 'error-box';
+      box.setAttribute('role', 'alertdialog');
+      box.setAttribute('aria-labelledby', 'ErrorBox.caption');
+      box.setAttribute('aria-describedby', 'ErrorBox.text');
+      var caption = document.createElement('div');
+      caption.id = 'ErrorBox.caption';
+      caption.className = 'caption';
+      var body = document.createElement('div');
+      body.className = 'body';
+      var svg = 'http://www.w3.org/2000/svg';
+      var icon = document.createElementNS(svg, 'svg');
+      icon.setAttribute('class', 'icon');
+      icon.setAttribute('viewBox', '0 0 32 32');
+      icon.setAttribute('role', 'img');
+      icon.setAttribute('aria-label', 'Error');
+      icon.id = 'ErrorBox.icon';
+      var circle = document.createElementNS(svg, 'circle');
+      circle.setAttribute('cx', '16');
+      circle.setAttribute('cy', '16');
+      circle.setAttribute('r', '15');
+      var cross = document.createElementNS(svg, 'path');
+      cross.setAttribute('d', 'M10 10 L22 22 M22 10 L10 22');
+      icon.append(circle, cross);
+      var text = document.createElement('p');
+      text.id = 'ErrorBox.text';
+      text.className = 'text';
+      text.dir = 'ltr';
+      body.append(icon, text);
+      var buttons = document.createElement('div');
+      buttons.className = 'buttons';
+      var ok = document.createElement('button');
+      ok.id = 'ErrorBox.ok';
+      ok.type = 'button';
+      ok.textContent = 'OK';
+      buttons.appendChild(ok);
+      box.append(caption, body, buttons);
+
+      ok.addEventListener('click', function() {
+        box.close();
+      });
+      // A click on the box or on the page behind it leaves the focus on OK.
+      box.addEventListener('mousedown', function(event) {
+        if (event.target !== ok) {
+          event.preventDefault();
+        }
+      });
+      // Enter, Space and Escape close it wherever its focus is; Tab keeps
+      // to its one button.
+      box.addEventListener('keydown', function(event) {
+        if (event.key === 'Enter' || event.key === ' ' || event.key === 'Escape') {
+          event.preventDefault();
+          box.close();
+        } else if (event.key === 'Tab') {
+          event.preventDefault();
+          ok.focus();
+        }
+      });
+      box.addEventListener('cancel', function(event) {
+        event.preventDefault();
+        box.close();
+      });
+      box.addEventListener('close', function() {
+        var back = box.tessolvaFocusBefore;
+        box.tessolvaFocusBefore = null;
+        if (TessolvaPage.queuedBoxes.length > 0) {
+          TessolvaPage.showBox(TessolvaPage.queuedBoxes.shift(), back);
+        } else if (back && back.isConnected) {
+          back.focus();
+        }
+      });
+      document.body.appendChild(box);
+      return box;
+    },
+
+    showBox: function(message, focusBefore) {
+      var box = TessolvaPage.errorBox();
+      document.getElementById('ErrorBox.caption').textContent = message.caption;
+      document.getElementById('ErrorBox.text').textContent = message.text;
+      box.tessolvaFocusBefore = focusBefore;
+      box.showModal();
+      document.getElementById('ErrorBox.ok').focus();
+    },
+
+    fit: function(panel) {
+      // On a screen narrower than the form, the form is scaled to fit.
+      var scale = Math.min(1, document.documentElement.clientWidth / panel.offsetWidth);
+      panel.style.transform = scale < 1 ? 'scale(' + scale + ')' : '';
+      panel.parentElement.style.height = panel.offsetHeight * scale + 'px';
+    },
+  },
+
+  tessolva_page_form__deps: ['$TessolvaPage'],
+  tessolva_page_form: function(form, width, height) {
+    var frame = document.createElement('div');
+    frame.className = 'frame';
+    var panel = document.createElement('main');
+    panel.className = 'form';
+    panel.style.width = width + 'px';
+    panel.style.height = height + 'px';
+    panel.addEventListener('keydown', function(event) {
+      TessolvaPage.onFormKey(form, panel, event);
+    });
+    frame.appendChild(panel);
+    document.body.appendChild(frame);
+    return TessolvaPage.add(panel);
+  },
+
+  tessolva_page_control__deps: ['$TessolvaPage'],
+  tessolva_page_control: function(panelHandle, kind, name, nameLength, left, top, width, height,
+                                  tabStop, control) {
+    var panel = TessolvaPage.get(panelHandle);
+    var id = TessolvaPage.decode(name, nameLength);
+    var element;
+    switch (TessolvaPage.kinds[kind]) {
+      case 'label':
+        element = document.createElement('span');
+        break;
+      case 'edit':
+        element = document.createElement('input');
+        element.type = 'text';
+        element.autocomplete = 'off';
+        element.spellcheck = false;
+        break;
+      case 'button':
+        element = document.createElement('button');
+        element.type = 'button';
+        element.addEventListener('click', function() {
+          _TessolvaButtonClicked(control);
+        });
+        break;
+      case 'combobox':
+        element = document.createElement('div');
+        break;
+    }
+    element.id = id;
+    element.className = TessolvaPage.kinds[kind];
+    element.style.left = left + 'px';
+    element.style.top = top + 'px';
+    // A label's size is its caption's.
+    if (TessolvaPage.kinds[kind] !== 'label') {
+      element.style.width = width + 'px';
+      element.style.height = height + 'px';
+    }
+    if (tabStop) {
+      element.tabIndex = 0;
+      element.dataset.tabStop = '';
+    } else {
+      element.tabIndex = -1;
+    }
+    panel.appendChild(element);
+    if (TessolvaPage.kinds[kind] === 'combobox') {
+      panel.appendChild(TessolvaPage.makeList(element, id, control));
+    }
+    return TessolvaPage.add(element);
+  },
+
+  tessolva_page_set_text__deps: ['$TessolvaPage'],
+  tessolva_page_set_text: function(handle, text, length) {
+    var element = TessolvaPage.get(handle);
+    var value = TessolvaPage.decode(text, length);
+    if (element.classList.contains('form')) {
+      document.title = value;
+      element.setAttribute('aria-label', value);
+    } else if (element.tagName === 'INPUT') {
+      element.value = value;
+    } else if (element.tessolvaList) {
+      // A list shows its chosen row, and has no text of its own.
+    } else {
+      element.textContent = value;
+    }
+  },
+
+  tessolva_page_text__deps: ['$TessolvaPage'],
+  tessolva_page_text: function(handle, lengthOut) {
+    var element = TessolvaPage.get(handle);
+    var value = element.classList.contains('form') ? document.title
+              : element.tagName === 'INPUT' ? element.value : element.textContent;
+    return TessolvaPage.encode(value, lengthOut);
+  },
+
+  tessolva_page_set_font__deps: ['$TessolvaPage'],
+  tessolva_page_set_font: function(handle, families, length, pixels) {
+    var style = TessolvaPage.get(handle).style;
+    style.fontFamily = TessolvaPage.decode(families, length);
+    style.fontSize = pixels + 'px';
+    style.lineHeight = pixels + 'px';
+  },
+
+  tessolva_page_bounds__deps: ['$TessolvaPage'],
+  tessolva_page_bounds: function(handle, bounds) {
+    var element = TessolvaPage.get(handle);
+    HEAP32[bounds >> 2] = element.offsetLeft;
+    HEAP32[(bounds >> 2) + 1] = element.offsetTop;
+    HEAP32[(bounds >> 2) + 2] = element.offsetWidth;
+    HEAP32[(bounds >> 2) + 3] = element.offsetHeight;
+  },
+
+  tessolva_page_focus__deps: ['$TessolvaPage'],
+  tessolva_page_focus: function(handle) {
+    TessolvaPage.get(handle).focus();
+  },
+
+  tessolva_page_focused__deps: ['$TessolvaPage'],
+  tessolva_page_focused: function(handle) {
+    return document.activeElement === TessolvaPage.get(handle) ? 1 : 0;
+  },
+
+  tessolva_page_click__deps: ['$TessolvaPage'],
+  tessolva_page_click: function(handle) {
+    TessolvaPage.get(handle).click();
+  },
+
+  tessolva_page_name_by__deps: ['$TessolvaPage'],
+  tessolva_page_name_by: function(handle, label) {
+    TessolvaPage.get(handle).setAttribute('aria-labelledby', TessolvaPage.get(label).id);
+  },
+
+  tessolva_page_add_item__deps: ['$TessolvaPage'],
+  tessolva_page_add_item: function(handle, text, length) {
+    TessolvaPage.get(handle).tessolvaList.addRow(TessolvaPage.decode(text, length));
+  },
+
+  tessolva_page_clear_items__deps: ['$TessolvaPage'],
+  tessolva_page_clear_items: function(handle) {
+    TessolvaPage.get(handle).tessolvaList.clear();
+  },
+
+  tessolva_page_item_count__deps: ['$TessolvaPage'],
+  tessolva_page_item_count: function(handle) {
+    return TessolvaPage.get(handle).tessolvaList.items.length;
+  },
+
+  tessolva_page_item_text__deps: ['$TessolvaPage'],
+  tessolva_page_item_text: function(handle, row, lengthOut) {
+    return TessolvaPage.encode(TessolvaPage.get(handle).tessolvaList.items[row], lengthOut);
+  },
+
+  tessolva_page_item_index__deps: ['$TessolvaPage'],
+  tessolva_page_item_index: function(handle) {
+    return TessolvaPage.get(handle).tessolvaList.index;
+  },
+
+  tessolva_page_show__deps: ['$TessolvaPage'],
+  tessolva_page_show: function(handle) {
+    var panel = TessolvaPage.get(handle);
+    panel.classList.add('shown');
+    TessolvaPage.fit(panel);
+    window.addEventListener('resize', function() {
+      TessolvaPage.fit(panel);
+    });
+  },
+
+  // Modal: the page behind it takes no click or key until it closes, and
+  // the focus goes back where it was. A second message waits for the first.
+  tessolva_page_error_box__deps: ['$TessolvaPage'],
+  tessolva_page_error_box: function(caption, captionLength, text, textLength) {
+    var message = {
+      caption: TessolvaPage.decode(caption, captionLength),
+      text: TessolvaPage.decode(text, textLength),
+    };
+    var box = TessolvaPage.errorBox();
+    if (box.open) {
+      TessolvaPage.queuedBoxes.push(message);
+    } else {
+      TessolvaPage.showBox(message, document.activeElement);
+    }
+  },
+});
