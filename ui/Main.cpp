@@ -43,6 +43,38 @@ void ConnectEvents(TForm1& form) {
     }
 }
 
+// Each text of the state and the control that shows it, in the order the
+// operations write them: captions, Need, low half, high half, NeedLevel. The
+// list's row is the state's KindIndex.
+struct TMirror {
+    std::string core::TCalculatorState::*Field;
+    std::string_view Control;
+};
+
+constexpr TMirror Mirrors[] = {
+    {&core::TCalculatorState::LowCaption, "Label1"},
+    {&core::TCalculatorState::HighCaption, "Label2"},
+    {&core::TCalculatorState::NeedText, "Edit3"},
+    {&core::TCalculatorState::LowText, "Edit1"},
+    {&core::TCalculatorState::HighText, "Edit2"},
+    {&core::TCalculatorState::NeedLevelText, "Edit4"},
+};
+
+std::string ShownText(const widgets::TControl& control) {
+    if (const auto* label = dynamic_cast<const widgets::TLabel*>(&control)) {
+        return label->Caption();
+    }
+    return dynamic_cast<const widgets::TEdit&>(control).Text();
+}
+
+void ShowText(widgets::TControl& control, std::string_view text) {
+    if (auto* label = dynamic_cast<widgets::TLabel*>(&control)) {
+        label->SetCaption(text);
+    } else {
+        dynamic_cast<widgets::TEdit&>(control).SetText(text);
+    }
+}
+
 // The blocks Unicode gives right-to-left direction by default
 // (DerivedBidiClass.txt): Hebrew to Arabic Extended-A, their presentation
 // forms, and the right-to-left ranges beyond the Basic Multilingual Plane.
@@ -128,32 +160,21 @@ TForm1::TForm1(widgets::TApplication& application)
 }
 
 core::TCalculatorState TForm1::ReadState() const {
-    return {ComboBox1.ItemIndex(), Edit1.Text(),     Edit2.Text(),    Edit3.Text(),
-            Edit4.Text(),          Label1.Caption(), Label2.Caption()};
+    core::TCalculatorState state;
+    state.KindIndex = ComboBox1.ItemIndex();
+    for (const TMirror& mirror : Mirrors) {
+        state.*mirror.Field = ShownText(*FindControl(mirror.Control));
+    }
+    return state;
 }
 
-// Shows the fields an operation wrote. Each operation writes its fields in
-// this order (captions, Need, low half, high half, NeedLevel), so showing them
-// in it keeps the operation's own order.
+// Shows the fields an operation wrote, in the order it wrote them.
 void TForm1::ShowWrittenFields(const core::TCalculatorState& before,
                                const core::TCalculatorState& after) {
-    if (after.LowCaption != before.LowCaption) {
-        Label1.SetCaption(after.LowCaption);
-    }
-    if (after.HighCaption != before.HighCaption) {
-        Label2.SetCaption(after.HighCaption);
-    }
-    if (after.NeedText != before.NeedText) {
-        Edit3.SetText(after.NeedText);
-    }
-    if (after.LowText != before.LowText) {
-        Edit1.SetText(after.LowText);
-    }
-    if (after.HighText != before.HighText) {
-        Edit2.SetText(after.HighText);
-    }
-    if (after.NeedLevelText != before.NeedLevelText) {
-        Edit4.SetText(after.NeedLevelText);
+    for (const TMirror& mirror : Mirrors) {
+        if (after.*mirror.Field != before.*mirror.Field) {
+            ShowText(*FindControl(mirror.Control), after.*mirror.Field);
+        }
     }
 }
 

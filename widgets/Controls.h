@@ -6,6 +6,22 @@
 #include <string_view>
 #include <vector>
 
+// What a back end provides. A back end is a folder of widgets/ (qt/,
+// win32/, web/), chosen by the build's TESSOLVA_WIDGETS_BACKEND; its files
+// have the same names in each:
+// - Peers.h: TControl::TPeer, TForm::TPeer and TApplication::TPeer, the
+//   native side of each neutral class, shared with the back end's test driver;
+// - Controls.cpp: TControl and the four controls over native ones, each
+//   event run through TApplication::RunHandler;
+// - Form.cpp: TForm's window made whole from its TFormDesign, the form's
+//   Enter rule (ButtonForEnter on plain Enter), Tab within the form, Show;
+// - Application.cpp: the toolkit's start, the title, font substitutes, the
+//   event loop, and ShowException's modal error box (caption, error icon,
+//   the text as plain text, one OK);
+// - CMakeLists.txt: adds these to TessolvaWidgets and links the toolkit.
+// The program's entry for it is in app/<back end>/, the driver of its form
+// tests in tests/form/<back end>/.
+
 namespace widgets {
 
 class TForm;

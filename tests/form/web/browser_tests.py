@@ -617,6 +617,17 @@ class HostileText(PageTest):
                 self.assertEqual(page.boxes()[3], text)
                 self.assertEqual(self.browser.title, 'Tessolva')
 
+    def test_a_lone_surrogate_is_named_as_a_replacement_character(self):
+        # No keyboard, input method or clipboard of Chromium's delivers half
+        # a surrogate pair (nor can DevTools carry one), but a page's script,
+        # an extension or another browser may leave one in a box; the text
+        # is put there the way they would, and the button clicked as usual.
+        page = self.page
+        page.pick_with_mouse(0)
+        page.js("document.getElementById('Edit4').value = 'a\\ud800b\\udc00c'")
+        page.click('Button2')
+        self.expect_error_box("'a\ufffdb\ufffdc' is not a valid integer value.")
+
     def test_a_line_break_pasted_into_a_box_becomes_a_blank_as_browsers_have_it(self):
         page = self.page
         page.pick_with_mouse(0)
