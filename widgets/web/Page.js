@@ -386,10 +386,14 @@ mergeInto(LibraryManager.library, {
 
   tessolva_page_set_font__deps: ['$TessolvaPage'],
   tessolva_page_set_font: function(handle, families, length, pixels) {
-    var style = TessolvaPage.get(handle).style;
-    style.fontFamily = TessolvaPage.decode(families, length);
-    style.fontSize = pixels + 'px';
-    style.lineHeight = pixels + 'px';
+    var element = TessolvaPage.get(handle);
+    // An open list's rows are in the list's font, and as high as it.
+    var styled = element.tessolvaList ? [element, element.tessolvaList.popup] : [element];
+    styled.forEach(function(e) {
+      e.style.fontFamily = TessolvaPage.decode(families, length);
+      e.style.fontSize = pixels + 'px';
+      e.style.lineHeight = pixels + 'px';
+    });
   },
 
   tessolva_page_bounds__deps: ['$TessolvaPage'],

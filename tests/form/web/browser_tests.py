@@ -300,10 +300,12 @@ class Opening(PageTest):
             with self.subTest(name):
                 self.assertEqual(page.bounds(name), layout)
         page.pick_with_mouse(0)
-        for name in LAYOUT:
+        page.open_list()  # its rows in the list's font, each as high as a line of it
+        for name in list(LAYOUT) + ['ComboBox1.0', 'ComboBox1.13']:
             with self.subTest(name):
                 self.assertTrue(page.rendered_families(name) & SONG_FAMILIES,
                                 page.rendered_families(name))
+        self.assertEqual(page.bounds('ComboBox1.0')[3], 14)
 
     def test_initial_contents(self):
         page = self.page
