@@ -244,15 +244,23 @@ mergeInto(LibraryManager.library, {
       ok.addEventListener('click', function() {
         box.close();
       });
-      // A click on the box or on the page behind it leaves the focus on OK.
+      // A click on the page behind it, or on the box outside its text,
+      // leaves the focus on OK; the text can be selected and copied.
       box.addEventListener('mousedown', function(event) {
-        if (event.target !== ok) {
+        if (event.target !== ok && event.target !== text) {
           event.preventDefault();
         }
       });
-      // Enter, Space and Escape close it wherever its focus is; Tab keeps
-      // to its one button.
-      box.addEventListener('keydown', function(event) {
+      // A click into the text focuses the box itself; the focus stays on OK.
+      box.addEventListener('focus', function() {
+        ok.focus();
+      });
+      // Enter, Space and Escape close it wherever the focus is, a click into
+      // its text included; Tab keeps to its one button.
+      document.addEventListener('keydown', function(event) {
+        if (!box.open) {
+          return;
+        }
         if (event.key === 'Enter' || event.key === ' ' || event.key === 'Escape') {
           event.preventDefault();
           box.close();
@@ -260,7 +268,7 @@ mergeInto(LibraryManager.library, {
           event.preventDefault();
           ok.focus();
         }
-      });
+      }, true);
       box.addEventListener('cancel', function(event) {
         event.preventDefault();
         box.close();

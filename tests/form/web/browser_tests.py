@@ -567,6 +567,17 @@ class ErrorBox(PageTest):
                 self.expect_error_box("'abc' is not a valid integer value.", key)
                 self.assertEqual(page.focused(), 'Button2')
 
+    def test_its_text_can_be_selected_and_its_keys_still_close_it(self):
+        page = self.page
+        self.open_box(page, 'Button2')
+        page.click('ErrorBox.text')
+        page.press('A', CONTROL)
+        selected = page.js("return getSelection().toString()")  # the box's, as on Windows
+        self.assertIn("'\u2068abc\u2069' is not a valid integer value.", selected)
+        self.assertNotIn('LabelLo', selected)
+        self.expect_error_box("'abc' is not a valid integer value.", 'Enter')
+        self.assertEqual(page.focused(), 'Button2')
+
     def test_tab_keeps_to_its_button(self):
         page = self.page
         self.open_box(page, 'Button2')
