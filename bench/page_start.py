@@ -25,7 +25,7 @@ def main():
     options.binary_location = '/usr/bin/chromium'
     for argument in ['--headless=new', '--disable-gpu', '--disable-background-networking',
                      '--disable-component-update', '--disable-sync', '--no-first-run',
-                     '--user-data-dir=' + tempfile.mkdtemp()]:
+                     '--disable-dev-shm-usage', '--user-data-dir=' + tempfile.mkdtemp()]:
         options.add_argument(argument)
     if os.geteuid() == 0:
         options.add_argument('--no-sandbox')

@@ -57,6 +57,7 @@ def start_browser():
     arguments = ['--headless=new', '--disable-gpu', '--disable-background-networking',
                  '--disable-component-update', '--disable-sync', '--no-first-run',
                  '--no-default-browser-check', '--user-data-dir=' + tempfile.mkdtemp(),
+                 '--disable-dev-shm-usage',  # a container's or chroot's /dev/shm is small
                  # Nowhere to go, should the page try.
                  '--proxy-server=http://127.0.0.1:9', '--proxy-bypass-list=<-loopback>']
     if os.geteuid() == 0:
@@ -629,6 +630,16 @@ class HostileText(PageTest):
                 self.expect_error_box("'%s' is not a valid integer value." % shown)
                 self.assertEqual(page.boxes()[3], text)
                 self.assertEqual(self.browser.title, 'Tessolva')
+
+    def test_a_mebibyte_pasted_stays_whole_and_its_error_box_short(self):
+        page = self.page
+        page.pick_with_mouse(0)
+        digits = '7' * (1 << 20)
+        page.paste('Edit1', digits)
+        page.click('Button1')
+        self.expect_error_box("'%s…' is not a valid integer value." % digits[:200])
+        self.assertEqual(page.js("return document.getElementById('Edit1').value.length"),
+                         len(digits))
 
     def test_a_lone_surrogate_is_named_as_a_replacement_character(self):
         # No keyboard, input method or clipboard of Chromium's delivers half
