@@ -12,9 +12,10 @@
 // - Peers.h: TControl::TPeer, TForm::TPeer and TApplication::TPeer, the
 //   native side of each neutral class, shared with the back end's test driver;
 // - Controls.cpp: TControl and the four controls over native ones, each
-//   event run through TApplication::RunHandler;
+//   event run through TApplication::RunHandler, and a button's default look;
 // - Form.cpp: TForm's window made whole from its TFormDesign, the form's
-//   Enter rule (ButtonForEnter on plain Enter), Tab within the form, Show;
+//   Enter rule (ButtonForEnter on plain Enter), ShowDefaultButton whenever
+//   the focus moves, Tab within the form, Show;
 // - Application.cpp: the toolkit's start, the title, font substitutes, the
 //   event loop, and ShowException's modal error box (caption, error icon,
 //   the text as plain text, one OK);

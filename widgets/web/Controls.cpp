@@ -101,6 +101,10 @@ void TButton::Click() {
     tessolva_page_click(Peer().Element);
 }
 
+void TButton::SetDefaultLook(bool on) {
+    tessolva_page_set_default(Peer().Element, on ? 1 : 0);
+}
+
 TComboBox::TComboBox(TForm& owner, const TLayoutRow& row)
     : TControl(owner, row.Name, MakePeer(owner, row, *this)) {}
 

@@ -45,6 +45,7 @@ void TForm::Show() {
     if (firstTabStop_) {
         firstTabStop_->SetFocus();
     }
+    ShowDefaultButton();
 }
 
 } // namespace widgets
@@ -54,6 +55,14 @@ EMSCRIPTEN_KEEPALIVE void TessolvaEnterPressed(widgets::TForm* form) noexcept {
         if (widgets::TButton* button = form->ButtonForEnter()) {
             button->Click();
         }
+    } catch (...) {
+        form->Application().HandleCurrentException();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void TessolvaFocusMoved(widgets::TForm* form) noexcept {
+    try {
+        form->ShowDefaultButton();
     } catch (...) {
         form->Application().HandleCurrentException();
     }

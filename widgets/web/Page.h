@@ -21,6 +21,7 @@ void tessolva_page_bounds(widgets::TElement element, int* bounds);
 void tessolva_page_focus(widgets::TElement element);
 int tessolva_page_focused(widgets::TElement element);
 void tessolva_page_click(widgets::TElement element);
+void tessolva_page_set_default(widgets::TElement button, int on);
 void tessolva_page_name_by(widgets::TElement element, widgets::TElement label);
 void tessolva_page_add_item(widgets::TElement list, const char* text, size_t length);
 void tessolva_page_clear_items(widgets::TElement list);
@@ -35,6 +36,7 @@ void tessolva_page_error_box(const char* caption, size_t captionLength, const ch
 void TessolvaButtonClicked(widgets::TButton* button) noexcept;
 void TessolvaListChanged(widgets::TComboBox* list) noexcept;
 void TessolvaEnterPressed(widgets::TForm* form) noexcept;
+void TessolvaFocusMoved(widgets::TForm* form) noexcept;
 }
 
 namespace widgets {

@@ -5,7 +5,7 @@
 // through TextEncoder, which writes a lone surrogate as U+FFFD (Emscripten
 // 3.1.6's own conversion would merge it with the next character).
 //
-// Events go back through three functions of the C++ side, which catch what
+// Events go back through four functions of the C++ side, which catch what
 // their handlers throw: nothing is thrown into the browser's event loop.
 
 mergeInto(LibraryManager.library, {
@@ -61,6 +61,23 @@ mergeInto(LibraryManager.library, {
           _TessolvaEnterPressed(form);
         }
       }
+    },
+
+    // A one-line box takes a pasted, dropped or committed text up to its
+    // first line end, as the other back ends' boxes do, so that a cell copied
+    // from a spreadsheet brings no line break along (a browser would make it
+    // a blank).
+    keepFirstLine: function(event) {
+      var text = event.data !== null ? event.data
+               : event.dataTransfer ? event.dataTransfer.getData('text/plain') : null;
+      if (text === null || !/[\r\n]/.test(text) || !event.cancelable) {
+        return;
+      }
+      event.preventDefault();
+      var box = event.target;
+      var first = text.split(/[\r\n]/)[0];
+      box.setRangeText(first, box.selectionStart, box.selectionEnd, 'end');
+      box.dispatchEvent(new InputEvent('input', {inputType: event.inputType, data: first}));
     },
 
     // A drop-down list that can only be chosen from, drawn by the page so
@@ -264,11 +281,28 @@ mergeInto(LibraryManager.library, {
         if (event.key === 'Enter' || event.key === ' ' || event.key === 'Escape') {
           event.preventDefault();
           box.close();
+        } else if ((event.ctrlKey || event.metaKey) && (event.key === 'c' || event.key === 'C')) {
+          // The browser's copy runs only with something selected.
+          if (getSelection().isCollapsed) {
+            getSelection().selectAllChildren(text);
+          }
         } else if (event.key === 'Tab') {
           event.preventDefault();
           ok.focus();
         }
       }, true);
+      // Ctrl+C copies the caption, the text and the button, laid out as a
+      // Windows message box copies them.
+      document.addEventListener('copy', function(event) {
+        if (!box.open) {
+          return;
+        }
+        var rule = '---------------------------\n';
+        event.clipboardData.setData('text/plain', rule + caption.textContent + '\n' + rule +
+                                    text.textContent + '\n' + rule + ok.textContent + '   \n' +
+                                    rule);
+        event.preventDefault();
+      });
       box.addEventListener('cancel', function(event) {
         event.preventDefault();
         box.close();
@@ -314,6 +348,9 @@ mergeInto(LibraryManager.library, {
     panel.addEventListener('keydown', function(event) {
       TessolvaPage.onFormKey(form, panel, event);
     });
+    panel.addEventListener('focusin', function() {
+      _TessolvaFocusMoved(form);
+    });
     frame.appendChild(panel);
     document.body.appendChild(frame);
     return TessolvaPage.add(panel);
@@ -334,6 +371,7 @@ mergeInto(LibraryManager.library, {
         element.type = 'text';
         element.autocomplete = 'off';
         element.spellcheck = false;
+        element.addEventListener('beforeinput', TessolvaPage.keepFirstLine);
         break;
       case 'button':
         element = document.createElement('button');
@@ -426,6 +464,11 @@ mergeInto(LibraryManager.library, {
   tessolva_page_click__deps: ['$TessolvaPage'],
   tessolva_page_click: function(handle) {
     TessolvaPage.get(handle).click();
+  },
+
+  tessolva_page_set_default__deps: ['$TessolvaPage'],
+  tessolva_page_set_default: function(handle, on) {
+    TessolvaPage.get(handle).classList.toggle('default', on !== 0);
   },
 
   tessolva_page_name_by__deps: ['$TessolvaPage'],

@@ -41,7 +41,8 @@ KEYS = {  # key, code, Windows virtual key
     'Enter': ('Enter', 'Enter', 13), 'Escape': ('Escape', 'Escape', 27),
     'Tab': ('Tab', 'Tab', 9), 'Down': ('ArrowDown', 'ArrowDown', 40),
     'Up': ('ArrowUp', 'ArrowUp', 38), 'Space': (' ', 'Space', 32),
-    'Delete': ('Delete', 'Delete', 46), 'A': ('a', 'KeyA', 65),
+    'Delete': ('Delete', 'Delete', 46), 'A': ('a', 'KeyA', 65), 'C': ('c', 'KeyC', 67),
+    'V': ('v', 'KeyV', 86),
 }
 ALT, CONTROL, SHIFT = 1, 2, 8
 
@@ -101,8 +102,6 @@ class Page:
         event = {'key': key, 'code': code, 'windowsVirtualKeyCode': virtual,
                  'nativeVirtualKeyCode': virtual, 'modifiers': modifiers}
         text = {'Enter': '\r', 'Space': ' '}.get(name)
-        if name == 'A' and not modifiers & CONTROL:
-            text = 'a'
         if text and not modifiers & (CONTROL | ALT):
             self.cdp('Input.dispatchKeyEvent', type='keyDown', text=text, **event)
         else:
@@ -268,7 +267,7 @@ class PageTest(unittest.TestCase):
     def expect_error_box(self, text, closing='click'):
         box = self.page.error_box()
         self.assertIsNotNone(box, 'no error box')
-        self.assertEqual(box['text'].replace('\u2068', '').replace('\u2069', ''), text)
+        self.assertEqual(box['text'], text)
         self.assertEqual(box['caption'], 'Tessolva')
         self.assertTrue(box['icon'])
         self.assertEqual(box['buttons'], ['OK'])
@@ -418,6 +417,29 @@ class Keyboard(PageTest):
                 else:
                     self.expect_no_error_box()
                     self.assertEqual(page.boxes()[3], '2621441')
+
+    DEFAULT_LOOKS = [  # how the focus moves, the button that looks default
+        ('at start on the focused combine button', lambda p: None, 'Button1'),
+        ('tab into the low box', lambda p: p.press('Tab'), 'Button1'),
+        ('tab onto the split button', lambda p: [p.press('Tab') for _ in range(3)], 'Button2'),
+        ('tab on into the need box', lambda p: [p.press('Tab') for _ in range(4)], 'Button1'),
+        ('tab onto the list', lambda p: [p.press('Tab') for _ in range(5)], 'Button1'),
+        ('tab round onto the combine button', lambda p: [p.press('Tab') for _ in range(7)],
+         'Button1'),
+        ('shift+tab back onto the split button', lambda p: (p.click('Edit3'),
+                                                             p.press('Tab', SHIFT)), 'Button2'),
+        ('click on the split button', lambda p: p.click('Button2'), 'Button2'),
+        ('click into a box after the split button', lambda p: (p.click('Button2'),
+                                                                p.click('Edit4')), 'Button1'),
+    ]
+
+    def test_the_default_look_is_on_the_button_enter_presses(self):
+        for name, move, looks_default in self.DEFAULT_LOOKS:
+            with self.subTest(name):
+                page = Page(self.browser)
+                move(page)
+                self.assertEqual(page.js("""return Array.from(document.querySelectorAll(
+                    '.button.default'), b => b.id)"""), [looks_default])
 
     def test_escape_leaves_the_form_unchanged(self):
         page = self.page
@@ -574,10 +596,27 @@ class ErrorBox(PageTest):
         page.click('ErrorBox.text')
         page.press('A', CONTROL)
         selected = page.js("return getSelection().toString()")  # the box's, as on Windows
-        self.assertIn("'\u2068abc\u2069' is not a valid integer value.", selected)
+        self.assertIn("'abc' is not a valid integer value.", selected)
         self.assertNotIn('LabelLo', selected)
         self.expect_error_box("'abc' is not a valid integer value.", 'Enter')
         self.assertEqual(page.focused(), 'Button2')
+
+    def test_ctrl_c_copies_its_caption_text_and_button(self):
+        page = self.page
+        page.js("""window.addEventListener('copy', e => {
+                       window.copied = e.clipboardData.getData('text/plain'); });""")
+        self.open_box(page, 'Button2')
+        page.press('C', CONTROL)
+        rule = '-' * 27 + '\n'
+        copied = rule + 'Tessolva\n' + rule + "'abc' is not a valid integer value.\n" + rule + \
+            'OK   \n' + rule
+        self.assertEqual(page.js("return window.copied"), copied)
+        self.expect_error_box("'abc' is not a valid integer value.")
+        # On the clipboard: pasted into a box, its first line.
+        page.click('Edit1')
+        page.press('A', CONTROL)
+        page.press('V', CONTROL)
+        self.assertEqual(page.boxes()[0], '-' * 27)
 
     def test_tab_keeps_to_its_button(self):
         page = self.page
@@ -601,8 +640,11 @@ class ErrorBox(PageTest):
         self.assertEqual(page.focused(), 'Button2')
 
 
+ISOLATED = True
+
+
 class HostileText(PageTest):
-    CASES = [  # pasted into Edit4, as the box names it
+    CASES = [  # pasted into Edit4, as the box names it, whether isolated in the sentence
         ('<b>big</b><i>it</i>', '<b>big</b><i>it</i>'),
         ('<img src="/usr/share/pixmaps/debian-logo.png">',
          '<img src="/usr/share/pixmaps/debian-logo.png">'),
@@ -611,8 +653,9 @@ class HostileText(PageTest):
         ('1\x002', '1\\x002'),
         ('1\t2', '1\\x092'),
         ('1\u00852', '1\\u00852'),
-        ('\u202e12', '\\u202E12'),
-        ('שלום 40', 'שלום 40'),
+        ('\u202e12', '\\u202E12', ISOLATED),
+        ('שלום 40', 'שלום 40', ISOLATED),
+        ('12عدد', '12عدد', ISOLATED),
         ('7' * 250, '7' * 200 + '…'),
         ('😀' * 300, '😀' * 200 + '…'),
         ('五' * 300, '五' * 200 + '…'),
@@ -620,14 +663,20 @@ class HostileText(PageTest):
     ]
 
     def test_is_shown_literally_and_whole_in_the_error_box(self):
-        for text, shown in self.CASES:
+        # A text that could turn the sentence around is isolated in it, and
+        # the message begins with a left-to-right mark.
+        for text, shown, *isolated in self.CASES:
             with self.subTest(shown[:20]):
                 page = Page(self.browser)
                 page.pick_with_mouse(0)
                 page.paste('Edit4', text)
                 self.assertEqual(page.boxes()[3], text)
                 page.click('Button2')
-                self.expect_error_box("'%s' is not a valid integer value." % shown)
+                if isolated:
+                    message = "\u200e'\u2068%s\u2069' is not a valid integer value." % shown
+                else:
+                    message = "'%s' is not a valid integer value." % shown
+                self.expect_error_box(message)
                 self.assertEqual(page.boxes()[3], text)
                 self.assertEqual(self.browser.title, 'Tessolva')
 
@@ -652,13 +701,27 @@ class HostileText(PageTest):
         page.click('Button2')
         self.expect_error_box("'a\ufffdb\ufffdc' is not a valid integer value.")
 
-    def test_a_line_break_pasted_into_a_box_becomes_a_blank_as_browsers_have_it(self):
+    LINE_END_PASTES = [  # a cell copied from a spreadsheet or a database tool
+        ('40\r\n', '40'), ('12\n34', '12'), ('7\r\n8\r\n9', '7'), ('\r\n5', ''), ('7\r8', '7'),
+    ]
+
+    def test_a_pasted_text_is_kept_up_to_its_first_line_end(self):
+        for pasted, kept in self.LINE_END_PASTES:
+            with self.subTest(pasted):
+                page = Page(self.browser)
+                page.paste('Edit1', pasted)
+                self.assertEqual(page.boxes()[0], kept)
+                page.type_characters('5')  # the caret is after what was kept
+                self.assertEqual(page.boxes()[0], kept + '5')
+
+    def test_cells_pasted_with_their_line_ends_combine(self):
         page = self.page
         page.pick_with_mouse(0)
-        page.paste('Edit4', '1\n2')
-        self.assertEqual(page.boxes()[3], '1 2')
-        page.click('Button2')
-        self.expect_error_box("'1 2' is not a valid integer value.")
+        page.paste('Edit1', '1\r\n')
+        page.paste('Edit2', '40\r\n')
+        page.click('Button1')
+        self.expect_no_error_box()
+        self.assertEqual(page.boxes(), ['1', '40', '10', '2621441'])
 
 
 class Policy(PageTest):
