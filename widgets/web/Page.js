@@ -12,7 +12,7 @@ mergeInto(LibraryManager.library, {
   $TessolvaPage__deps: ['malloc'],
   $TessolvaPage: {
     elements: [null], // handle 0 names no element
-    kinds: ['label', 'edit', 'button', 'combobox'],
+    kinds: ['label', 'edit', 'button', 'combobox'], // in widgets::TControlKind's order
     queuedBoxes: [],
 
     add: function(element) {
