@@ -5,6 +5,7 @@
 #include "cli/TableCommand.h"
 #include "core/Calculator.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ostream>
 
@@ -59,6 +60,11 @@ std::string HeaderWithoutAdded(const TTableReader& reader) {
         throw EUnreadableTable(1, "the header does not end in the columns annotate adds "
                                   "(NeedKind, NeedLowMeaning, NeedLow, NeedHighMeaning, NeedHigh)");
     }
+    if (std::max(reader.NeedColumn(), reader.LevelColumn()) >=
+        header.size() - AddedColumns.size()) {
+        throw EUnreadableTable(1,
+                               "the Need or NeedLevel column is one of the columns annotate adds");
+    }
     const TRecord& record = reader.HeaderRecord();
     return std::string(record.Text.substr(0, *AddedStart(record))) + std::string(record.LineEnd);
 }
@@ -80,7 +86,7 @@ int Run(TTableRun& run) {
         const std::optional<std::string> problem =
             record.Blank() ? std::nullopt : reader.Problem(record);
         read += record.Blank() ? 0 : 1;
-        if (record.Blank() || (problem && (record.Unfinished()))) {
+        if (record.Blank() || (problem && record.Unfinished())) {
             // annotate added nothing to these
             if (problem) {
                 run.Findings.Report(record, *problem, record.OpenQuoteLine);
@@ -89,12 +95,14 @@ int Run(TTableRun& run) {
             continue;
         }
         if (!start) {
-            run.Findings.Report(record, "has not the fields annotate adds");
+            run.Findings.Report(record, "lacks the fields annotate adds");
             output.Record(record, record.Text, std::nullopt);
             continue;
         }
         text.assign(record.Text.substr(0, *start)).append(record.LineEnd);
         const size_t first = record.Fields.size() - AddedColumns.size();
+        // A record too short for its own Need and NeedLevel has only empty halves.
+        const bool ownFields = std::max(reader.NeedColumn(), reader.LevelColumn()) < first;
         const THalf low = problem ? THalf{} : ReadHalf(reader, record, first + AddedLow);
         const THalf high = problem ? THalf{} : ReadHalf(reader, record, first + AddedHigh);
         std::optional<TChange> change;
@@ -107,6 +115,8 @@ int Run(TTableRun& run) {
             run.Findings.Report(record, *problem);
         } else if (!low.Problem.empty() || !high.Problem.empty()) {
             run.Findings.Report(record, low.Problem.empty() ? high.Problem : low.Problem);
+        } else if (low.Given && !ownFields) {
+            run.Findings.Report(record, "has no Need or NeedLevel field of its own");
         } else if (low.Given != high.Given) {
             run.Findings.Report(record, "NeedLow and NeedHigh are edited together or not at all");
         } else if (low.Given && level != TIntegerField::TKind::Number) {

@@ -481,6 +481,10 @@ expect(apply_edited_halves ARGS apply --key Idx
     OUT "Idx,Need,NeedLevel\n1,10,\"2949121\"\n2,10,2621440\n3,99,5\n4,10,2621440\n"
     ERR "<stdin>:5: Idx 4: NeedLow: '70000' is not a half of NeedLevel, a number from 0 to 65535
 <stdin>: records read: 4, changed: 1, findings: 1\n" STATUS 1)
+expect(apply_level_among_the_added_columns ARGS apply --level 7
+    STDIN "Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh\n10,1,k,m,1,m,0\n"
+    OUT "" ERR "<stdin>:1: the Need or NeedLevel column is one of the columns annotate adds\n"
+    STATUS 2)
 expect(apply_needs_the_added_columns ARGS apply items.csv IN_DIR "${TABLES}" OUT ""
     ERR "items.csv:1: the header does not end in the columns annotate adds (NeedKind, NeedLowMeaning, NeedLow, NeedHighMeaning, NeedHigh)\n"
     STATUS 2)
