@@ -167,7 +167,7 @@ struct MatchCase : tests::TNamedRow {
     core::TNeedLevelHalves after;
 };
 
-// The job, then a range, then a catch-all for code 45's class half.
+// The editing job, then a range, then a catch-all for code 45's class half.
 const std::vector<cli::TRule> JobRules = Rules({
     "need=10 low=0 high=40 => high=45",
     "need=44 high=100 => high=120",
