@@ -10,6 +10,7 @@
 #include "core/Calculator.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <new>
 #include <optional>
@@ -474,6 +475,11 @@ int RunNeedLevelOnStandardStreams(const std::vector<std::string>& args) {
     } catch (const std::bad_alloc&) {
         out.flush(); // what was written stays written
         err << "needlevel: out of memory\n";
+        status = 2;
+    } catch (const std::exception& error) {
+        // The system lacks what the program needs, such as a converter for GB18030.
+        out.flush();
+        err << "needlevel: " << error.what() << '\n';
         status = 2;
     }
     out.flush();
