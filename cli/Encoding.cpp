@@ -18,19 +18,6 @@ void AppendUnit(std::string& out, char16_t unit, bool littleEndian) {
     out += littleEndian ? high : low;
 }
 
-// A surrogate code point in the three bytes the reader writes for a lone one.
-std::optional<char16_t> LoneSurrogate(std::string_view text) {
-    if (text.size() < 3 || static_cast<unsigned char>(text[0]) != 0xED) {
-        return std::nullopt;
-    }
-    const auto second = static_cast<unsigned char>(text[1]);
-    const auto third = static_cast<unsigned char>(text[2]);
-    if (second < 0xA0 || second > 0xBF || (third & 0xC0) != 0x80) {
-        return std::nullopt;
-    }
-    return static_cast<char16_t>(0xD000 | (second & 0x3F) << 6 | (third & 0x3F));
-}
-
 // Where the next lone 0x80 byte stands, one that starts no double-byte
 // character; npos when none does.
 size_t FindLoneEuro(std::string_view text, size_t from) {
@@ -124,11 +111,11 @@ bool AppendUtf16(std::string& out, std::string_view text, bool littleEndian) {
         }
         const core::TUtf8Sequence sequence = core::DecodeUtf8(text.substr(at));
         if (sequence.Length == 0) {
-            const std::optional<char16_t> surrogate = LoneSurrogate(text.substr(at));
-            if (!surrogate) {
+            const char32_t surrogate = core::EncodedSurrogate(text.substr(at));
+            if (surrogate == 0) {
                 return false;
             }
-            AppendUnit(out, *surrogate, littleEndian);
+            AppendUnit(out, static_cast<char16_t>(surrogate), littleEndian);
             at += 3;
             continue;
         }

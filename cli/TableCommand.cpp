@@ -41,10 +41,13 @@ void TFindings::Report(const TRecord& record, std::string_view message, size_t l
 }
 
 int Summarize(const TTableReader& reader, std::ostream& err, const TCounts& counts,
-              const TFindings& findings) {
+              const TFindings& findings, std::optional<size_t> nulls) {
     err << reader.Place(nullptr, 0);
     for (const auto& [name, count] : counts) {
         err << name << ": " << count << ", ";
+    }
+    if (nulls && reader.Options().Format == TTableFormat::MySql) {
+        err << "NULL: " << *nulls << ", ";
     }
     err << "findings: " << findings.Count() << '\n';
     return findings.Count() > 0 ? 1 : 0;

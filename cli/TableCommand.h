@@ -29,11 +29,12 @@ private:
 };
 
 // Writes the run's summary on standard error, "FILE: records read: 8,
-// checked: 5, ..., findings: 4", the counts in their order and the findings
-// last; returns the status they give: 1 with findings, else 0.
+// checked: 5, ..., findings: 4", the counts in their order, then the NULLs
+// counted where the table's format has them, and the findings last; returns
+// the status they give: 1 with findings, else 0.
 using TCounts = std::vector<std::pair<std::string_view, size_t>>;
 int Summarize(const TTableReader& reader, std::ostream& err, const TCounts& counts,
-              const TFindings& findings);
+              const TFindings& findings, std::optional<size_t> nulls = std::nullopt);
 
 // A command-specific option and its value ("" for a flag).
 struct TCommandOption {

@@ -39,8 +39,8 @@ void AppendHex(std::string& out, uint32_t value, int digits) {
     }
 }
 
-// A surrogate written as three bytes, as a lone one from UTF-16 text comes
-// through: 0 when the text does not start with one.
+} // namespace
+
 char32_t EncodedSurrogate(std::string_view text) {
     if (text.size() < 3 || static_cast<unsigned char>(text[0]) != 0xED) {
         return 0;
@@ -52,8 +52,6 @@ char32_t EncodedSurrogate(std::string_view text) {
     }
     return 0xD000u | (second & 0x3Fu) << 6 | (third & 0x3Fu);
 }
-
-} // namespace
 
 TUtf8Sequence DecodeUtf8(std::string_view text) {
     constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000}; // by length: no overlong forms

@@ -15,6 +15,11 @@ struct TUtf8Sequence {
 };
 TUtf8Sequence DecodeUtf8(std::string_view text);
 
+// A surrogate code point written as three bytes, which is how a lone
+// surrogate of UTF-16 text comes through as UTF-8; 0 when the text does not
+// start with one.
+char32_t EncodedSurrogate(std::string_view text);
+
 // How many characters of a failed text a message names before it is cut.
 inline constexpr size_t ShownTextCharacters = 200;
 

@@ -169,12 +169,10 @@ int Run(TTableRun& run) {
         }
         added.Write(run.Output, record);
     }
-    TCounts counts{
-        {"records read", read}, {"annotated", annotated}, {"with other codes", otherCodes}};
-    if (reader.Options().Format == TTableFormat::MySql) {
-        counts.emplace_back("NULL", nulls);
-    }
-    return Summarize(reader, run.Err, counts, run.Findings);
+    return Summarize(
+        reader, run.Err,
+        {{"records read", read}, {"annotated", annotated}, {"with other codes", otherCodes}},
+        run.Findings, nulls);
 }
 
 } // namespace

@@ -96,11 +96,10 @@ int Run(TTableRun& run) {
         ++checked;
         CheckClasses(run, record, requirement, kinds);
     }
-    TCounts counts{{"records read", read}, {"checked", checked}, {"with other codes", otherCodes}};
-    if (reader.Options().Format == TTableFormat::MySql) {
-        counts.emplace_back("NULL", nulls);
-    }
-    return Summarize(reader, run.Err, counts, run.Findings);
+    return Summarize(
+        reader, run.Err,
+        {{"records read", read}, {"checked", checked}, {"with other codes", otherCodes}},
+        run.Findings, nulls);
 }
 
 } // namespace

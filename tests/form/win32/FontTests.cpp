@@ -4,35 +4,19 @@
 // substitutes have to stand in.
 
 #include "tests/form/FormDriver.h"
+#include "tests/form/win32/Glyphs.h"
 #include "widgets/win32/Messages.h"
 #include "widgets/win32/Peers.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
-#include <vector>
 
 namespace {
 
-struct TFaceSeen {
-    std::string Face;
-    size_t MissingGlyphs = 0;
-};
-
-// What a window's text is drawn in: the face selected for its font, and how
-// many characters of text that face has no glyph for.
-TFaceSeen FaceFor(HWND window, const std::wstring& text) {
-    const HDC dc = GetDC(window);
-    const HGDIOBJ previous = SelectObject(dc, widgets::Window::Font(window));
-    wchar_t face[LF_FACESIZE]{};
-    GetTextFaceW(dc, LF_FACESIZE, face);
-    std::vector<WORD> glyphs(text.size());
-    GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
-                     GGI_MARK_NONEXISTING_GLYPHS);
-    SelectObject(dc, previous);
-    ReleaseDC(window, dc);
-    return {widgets::FromWide(face),
-            static_cast<size_t>(std::count(glyphs.begin(), glyphs.end(), WORD{0xFFFF}))};
+// What a window's text is drawn in, with the font the window uses.
+tests::TFaceSeen FaceFor(HWND window, const std::wstring& text) {
+    return tests::FaceSeen(window, widgets::Window::Font(window), text);
 }
 
 bool IsLayoutFace(const std::string& face) {
@@ -48,7 +32,7 @@ TEST(Fonts, EveryCaptionIsDrawnInASongFaceThatHasItsGlyphs) {
     tests::KeepScreenshot(driver->Screenshot(), "fonts-row-0");
     for (const auto& control : form.Controls()) {
         const HWND window = control->Peer().Handle;
-        const TFaceSeen seen = FaceFor(window, widgets::ToWide(widgets::WindowText(window)));
+        const tests::TFaceSeen seen = FaceFor(window, widgets::ToWide(widgets::WindowText(window)));
         EXPECT_TRUE(IsLayoutFace(seen.Face)) << control->Name() << " is drawn in " << seen.Face;
         EXPECT_EQ(seen.MissingGlyphs, 0u) << control->Name() << " in " << seen.Face;
     }

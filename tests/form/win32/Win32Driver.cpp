@@ -1,11 +1,11 @@
 #include "tests/form/FormDriver.h"
+#include "tests/form/win32/Glyphs.h"
 #include "widgets/win32/Peers.h"
 
 #include <cstring>
 #include <iterator>
 #include <oleacc.h>
 #include <stdexcept>
-#include <vector>
 
 namespace tests {
 
@@ -385,21 +385,11 @@ private:
     // The face GDI actually selected for the box's text, and which of the
     // text's characters it has no glyph for.
     static void ReadFace(HWND message, TErrorBox& seen) {
-        const std::wstring text = widgets::ToWide(widgets::WindowText(message));
-        const HDC dc = GetDC(message);
-        const HGDIOBJ previous =
-            SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(message, WM_GETFONT, 0, 0)));
-        wchar_t face[LF_FACESIZE]{};
-        GetTextFaceW(dc, LF_FACESIZE, face);
-        std::vector<WORD> glyphs(text.size());
-        GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
-                         GGI_MARK_NONEXISTING_GLYPHS);
-        SelectObject(dc, previous);
-        ReleaseDC(message, dc);
-        seen.Face = widgets::FromWide(face);
-        for (size_t i = 0; i < text.size(); ++i) {
-            seen.MissingGlyphs += text[i] >= L' ' && glyphs[i] == 0xFFFF ? 1 : 0;
-        }
+        const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(message, WM_GETFONT, 0, 0));
+        const TFaceSeen face =
+            FaceSeen(message, font, widgets::ToWide(widgets::WindowText(message)));
+        seen.Face = face.Face;
+        seen.MissingGlyphs = face.MissingGlyphs;
     }
 
     static bool ShowsIcon(HWND box, HICON icon) {
