@@ -1,5 +1,8 @@
 #include "cli/TableCommand.h"
 
+#include "cli/Io.h"
+#include "cli/Kinds.h"
+#include "cli/Streams.h"
 #include "core/Calculator.h"
 
 #include <algorithm>
@@ -10,10 +13,24 @@ namespace cli {
 
 namespace {
 
+using TClass = TClassifiedRecord::TClass;
+
 bool IsPlainDecimal(std::string_view text) {
     const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
     return !digits.empty() &&
            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<int32_t> PlainDecimal(std::string_view text) {
+    int32_t value = 0;
+    if (!IsPlainDecimal(text)) {
+        return std::nullopt;
+    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 // What is wrong with a number the calculator reads but a database may not.
@@ -33,6 +50,186 @@ std::string FormProblem(std::string_view text) {
     return shown + " has a plus sign: a database may read it otherwise";
 }
 
+// How one of a record's integer fields reads: a number, NULL, or the
+// finding that says why it is neither, its column named.
+struct TIntegerField {
+    TClass Class = TClass::BadField; // BadField, Null, or Kinds for a number
+    int32_t Value = 0;
+    std::string Problem;
+};
+
+TIntegerField ReadIntegerField(const TTableReader& reader, const TRecord& record, size_t column) {
+    if (column >= record.Fields.size()) {
+        return {TClass::BadField, 0, "has no " + reader.ColumnName(column) + " field"};
+    }
+    // Most fields are plain digits, which read the same in every encoding and quoting.
+    if (const std::optional<int32_t> value = PlainDecimal(record.Raw(column))) {
+        return {TClass::Kinds, *value, {}};
+    }
+    const TFieldText field = reader.Field(record, column);
+    if (field.Kind == TFieldText::TKind::Null) {
+        return {TClass::Null, 0, {}};
+    }
+    const std::string& text = field.Text;
+    // mariadb --batch writes NULL so; in an integer column it is no text.
+    if (reader.Options().Format == TTableFormat::MySql && text == "NULL" && !reader.Quoting()) {
+        return {TClass::Null, 0, {}};
+    }
+    const std::string name = reader.ColumnName(column);
+    if (text.empty()) {
+        return {TClass::BadField, 0, name + " is empty: a database stores 0 or NULL for it"};
+    }
+    if (const std::optional<int32_t> value = PlainDecimal(text)) {
+        return {TClass::Kinds, *value, {}};
+    }
+    if (!IsPlainDecimal(text) && core::TryStrToInt(text)) {
+        return {TClass::BadField, 0, name + ": " + FormProblem(text)};
+    }
+    return {TClass::BadField, 0,
+            name + ": " + core::EConvertError::MessageFor(core::VisibleText(text))};
+}
+
+// Need and NeedLevel of a record that can be read as text.
+void ClassifyRequirement(const TTableReader& reader, TClassifiedRecord& record) {
+    const TIntegerField need = ReadIntegerField(reader, record.Record, reader.NeedColumn());
+    const TIntegerField level = ReadIntegerField(reader, record.Record, reader.LevelColumn());
+    for (const TIntegerField* field : {&need, &level}) {
+        if (field->Class == TClass::BadField) {
+            record.Class = TClass::BadField;
+            record.Finding = field->Problem;
+            return;
+        }
+    }
+    if (need.Class == TClass::Null || level.Class == TClass::Null) {
+        record.Class = TClass::Null;
+        return;
+    }
+    record.Requirement = {need.Value, level.Value};
+    record.Kinds = KindsOfCode(need.Value);
+    record.Class = record.Kinds.empty() ? TClass::OtherCode : TClass::Kinds;
+}
+
+// Sorts each record into its class, once, for the loop and the command.
+class TClassifier {
+public:
+    explicit TClassifier(TTableReader& reader) : reader_(reader) {
+        // Without a header, the first record says how many fields a record has.
+        if (reader.Options().Header) {
+            fieldCount_ = reader.Header().size();
+        }
+    }
+
+    TClassifiedRecord Classify(const TRecord& record) {
+        TClassifiedRecord classified{.Record = record};
+        if (std::optional<std::string> problem = reader_.Problem(record)) {
+            classified.Class = TClass::Unreadable;
+            classified.Finding = *std::move(problem);
+            return classified;
+        }
+        if (!fieldCount_) {
+            fieldCount_ = record.Fields.size();
+        } else if (record.Fields.size() != *fieldCount_) {
+            classified.ExpectedFields = fieldCount_;
+        }
+        ClassifyRequirement(reader_, classified);
+        return classified;
+    }
+
+private:
+    TTableReader& reader_;
+    std::optional<size_t> fieldCount_;
+};
+
+// Reports what the command leaves to the loop; false when the record
+// is to go no further than being passed on.
+bool ReportForCommand(TTableRun& run, const TTableCommand& command,
+                      const TClassifiedRecord& classified) {
+    const TRecord& record = classified.Record;
+    if (classified.Class == TClass::Unreadable) {
+        run.Findings.Report(record, classified.Finding, record.OpenQuoteLine);
+        return !record.Unfinished(); // a field added there would be no field of its own
+    }
+    bool missingFieldTold = false;
+    if (classified.ExpectedFields && command.ReportsFieldCount()) {
+        const TTableReader& reader = run.Reader;
+        run.Findings.Report(record, "has " + std::to_string(record.Fields.size()) +
+                                        " fields, the " +
+                                        (reader.Options().Header ? "header " : "first record ") +
+                                        std::to_string(*classified.ExpectedFields));
+        missingFieldTold =
+            record.Fields.size() <= std::max(reader.NeedColumn(), reader.LevelColumn());
+    }
+    if (classified.Class == TClass::BadField && command.ReportsBadFields() && !missingFieldTold) {
+        run.Findings.Report(record, classified.Finding);
+    }
+    return true;
+}
+
+int RunRecords(TTableRun& run, TTableCommand& command) {
+    TTableReader& reader = run.Reader;
+    run.Output.Begin();
+    command.Header(run);
+    TClassifier classifier(reader);
+    size_t read = 0;
+    TRecord record;
+    while (run.Output.Good() && reader.Next(record)) {
+        if (record.Blank()) {
+            run.Output.Pass(record); // no record, as in every CSV reader
+            continue;
+        }
+        ++read;
+        const TClassifiedRecord classified = classifier.Classify(record);
+        ++run.Classes[static_cast<size_t>(classified.Class)];
+        if (ReportForCommand(run, command, classified)) {
+            command.Record(run, classified);
+        } else {
+            run.Output.Pass(record);
+        }
+    }
+    const int written = run.Output.Finish(run.Err);
+    command.Finish(run);
+    TCounts counts{{"records read", read}};
+    for (const auto& count : command.Counts(run)) {
+        counts.push_back(count);
+    }
+    std::ostream& err = run.Err;
+    err << reader.Place(nullptr, 0);
+    for (const auto& [name, count] : counts) {
+        err << name << ": " << count << ", ";
+    }
+    if (reader.Options().Format == TTableFormat::MySql) {
+        err << "NULL: " << run.Counted(TClass::Null) << ", ";
+    }
+    err << "findings: " << run.Findings.Count() << '\n';
+    if (written != 0) {
+        return written;
+    }
+    return run.Findings.Count() > 0 ? 1 : 0;
+}
+
+int RunOnTable(const TInvocation& invocation, TTableCommand& command, const TTableOptions& options,
+               TInput& input) {
+    try {
+        TTableReader reader(options, input);
+        const TRecordOutput::TMode mode = command.Mode(invocation.Settings);
+        TRecordOutput output(mode, invocation.Settings, reader, invocation.Out);
+        TFindings findings(reader, mode == TRecordOutput::TMode::Findings ? invocation.Out
+                                                                          : invocation.Err);
+        TTableRun run{invocation.Settings, reader, output, findings, invocation.Err};
+        return RunRecords(run, command);
+    } catch (const EUnreadableTable& error) {
+        if (input.Error() != 0) {
+            return 2; // the read error is what to report, and the caller does
+        }
+        std::string place = core::VisibleText(options.FileName);
+        if (error.Line > 0) {
+            place += ":" + std::to_string(error.Line);
+        }
+        invocation.Err << place << ": " << error.what() << '\n';
+        return 2;
+    }
+}
+
 } // namespace
 
 void TFindings::Report(const TRecord& record, std::string_view message, size_t line) {
@@ -40,73 +237,37 @@ void TFindings::Report(const TRecord& record, std::string_view message, size_t l
     ++count_;
 }
 
-int Summarize(const TTableReader& reader, std::ostream& err, const TCounts& counts,
-              const TFindings& findings, std::optional<size_t> nulls) {
-    err << reader.Place(nullptr, 0);
-    for (const auto& [name, count] : counts) {
-        err << name << ": " << count << ", ";
-    }
-    if (nulls && reader.Options().Format == TTableFormat::MySql) {
-        err << "NULL: " << *nulls << ", ";
-    }
-    err << "findings: " << findings.Count() << '\n';
-    return findings.Count() > 0 ? 1 : 0;
+TRecordOutput::TMode TTableCommand::Mode(const TSettings&) const {
+    return TRecordOutput::TMode::Table;
 }
 
-TIntegerField ReadIntegerField(const TTableReader& reader, const TRecord& record, size_t column) {
-    if (column >= record.Fields.size()) {
-        return {TIntegerField::TKind::Bad, 0, "has no " + reader.ColumnName(column) + " field"};
+int RunTableCommand(const TInvocation& invocation, TTableCommand& command) {
+    const std::vector<std::string>& operands = invocation.Settings.Operands;
+    if (operands.size() > 1) {
+        return Misuse(invocation.Err, std::string(invocation.Name) + " takes one FILE");
     }
-    // Most fields are plain digits, which read the same in every encoding and quoting.
-    int32_t value = 0;
-    const std::string_view raw = record.Raw(column);
-    if (IsPlainDecimal(raw)) {
-        const auto [end, error] = std::from_chars(raw.data(), raw.data() + raw.size(), value);
-        if (error == std::errc() && end == raw.data() + raw.size()) {
-            return {TIntegerField::TKind::Number, value, {}};
-        }
+    TTableOptions options = invocation.Settings.Table;
+    if (operands.empty() || operands[0] == "-") {
+        return RunOnTable(invocation, command, options, invocation.In);
     }
-    const std::string name = reader.ColumnName(column);
-    const TFieldText field = reader.Field(record, column);
-    if (field.Kind == TFieldText::TKind::Null) {
-        return {TIntegerField::TKind::Null, 0, {}};
+    const std::string& file = operands[0];
+    options.FileName = file;
+    int error = 0;
+    const int descriptor = OpenForReading(file, error);
+    if (descriptor < 0) {
+        invocation.Err << "needlevel: cannot open " << core::VisibleText(file) << ": "
+                       << ErrorText(error) << '\n';
+        return 2;
     }
-    const std::string& text = field.Text;
-    // mariadb --batch writes NULL so; in an integer column it is no text.
-    if (reader.Options().Format == TTableFormat::MySql && text == "NULL" && !reader.Quoting()) {
-        return {TIntegerField::TKind::Null, 0, {}};
+    TInput in(descriptor);
+    int status = RunOnTable(invocation, command, options, in);
+    if (in.Error() != 0) {
+        invocation.Err << "needlevel: " << core::VisibleText(file)
+                       << ": read error: " << ErrorText(in.Error()) << '\n';
+        status = 2;
     }
-    if (text.empty()) {
-        return {TIntegerField::TKind::Bad, 0,
-                name + " is empty: a database stores 0 or NULL for it"};
-    }
-    if (IsPlainDecimal(text)) {
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error == std::errc() && end == text.data() + text.size()) {
-            return {TIntegerField::TKind::Number, value, {}};
-        }
-    } else if (core::TryStrToInt(text)) {
-        return {TIntegerField::TKind::Bad, 0, name + ": " + FormProblem(text)};
-    }
-    return {TIntegerField::TKind::Bad, 0,
-            name + ": " + core::EConvertError::MessageFor(core::VisibleText(text))};
-}
-
-TIntegerField::TKind ReadRequirement(const TTableReader& reader, const TRecord& record,
-                                     TRequirement& requirement, std::string& problem) {
-    const TIntegerField need = ReadIntegerField(reader, record, reader.NeedColumn());
-    const TIntegerField level = ReadIntegerField(reader, record, reader.LevelColumn());
-    for (const TIntegerField* field : {&need, &level}) {
-        if (field->Kind == TIntegerField::TKind::Bad) {
-            problem = field->Problem;
-            return TIntegerField::TKind::Bad;
-        }
-    }
-    if (need.Kind == TIntegerField::TKind::Null || level.Kind == TIntegerField::TKind::Null) {
-        return TIntegerField::TKind::Null;
-    }
-    requirement = {need.Value, level.Value};
-    return TIntegerField::TKind::Number;
+    Close(descriptor);
+    return status;
 }
 
 } // namespace cli

@@ -1,18 +1,52 @@
 #pragma once
 
+#include "cli/Command.h"
+#include "cli/Output.h"
 #include "cli/Table.h"
 
 #include <array>
 #include <cstdint>
 #include <iosfwd>
-#include <optional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+namespace core {
+struct TRequirementKind;
+}
+
 namespace cli {
+
+// Need and NeedLevel as a database stores them: plain decimal integers.
+struct TRequirement {
+    int32_t Need = 0;
+    int32_t Level = 0;
+};
+
+// What the record loop found out about a record before a command sees it.
+// Blank lines are no records and never reach a command.
+struct TClassifiedRecord {
+    enum class TClass {
+        Unreadable, // a quote never closed, half a character, not text: Finding says which
+        BadField,   // Need or NeedLevel missing or no plain integer: Finding says why
+        Null,       // Need or NeedLevel is NULL
+        OtherCode,  // a Need no kind here describes, the game's most common case
+        Kinds,      // a Need of the kinds in Kinds
+    };
+    static constexpr size_t ClassCount = 5;
+
+    const TRecord& Record;
+    TClass Class = TClass::Unreadable;
+    std::string Finding{};
+    // With another number of fields than the header (or, without one, the
+    // first record): that number.
+    std::optional<size_t> ExpectedFields{};
+    TRequirement Requirement{}; // OtherCode and Kinds
+    std::span<const core::TRequirementKind* const> Kinds{};
+};
 
 // Where a table command's findings go, each "FILE:LINE: KEY VALUE: message"
 // on a line of its own, and how many there were.
@@ -28,45 +62,51 @@ private:
     size_t count_ = 0;
 };
 
-// Writes the run's summary on standard error, "FILE: records read: 8,
-// checked: 5, ..., findings: 4", the counts in their order, then the NULLs
-// counted where the table's format has them, and the findings last; returns
-// the status they give: 1 with findings, else 0.
-using TCounts = std::vector<std::pair<std::string_view, size_t>>;
-int Summarize(const TTableReader& reader, std::ostream& err, const TCounts& counts,
-              const TFindings& findings, std::optional<size_t> nulls = std::nullopt);
-
-// A command-specific option and its value ("" for a flag).
-struct TCommandOption {
-    std::string Name;
-    std::string Value;
-};
-
-// What a table command is given: the table past its header, where its
-// output goes, its findings and its own options.
+// What a table command works with: the table past its header, where its
+// records and findings go, and how many records of each class were read.
 struct TTableRun {
+    const TSettings& Settings;
     TTableReader& Reader;
-    TTableWriter& Output;
-    std::ostream& Err;
+    TRecordOutput& Output;
     TFindings& Findings;
-    const std::vector<TCommandOption>& Options;
+    std::ostream& Err;
+    std::array<size_t, TClassifiedRecord::ClassCount> Classes{};
+
+    size_t Counted(TClassifiedRecord::TClass which) const {
+        return Classes[static_cast<size_t>(which)];
+    }
 };
 
-// A command over a whole table. Each lives in a file of its own in commands/
-// and is listed once in TableCommands.cpp.
-struct TTableCommand {
-    std::string_view Name;
-    std::string_view Summary;             // for --help
-    std::vector<std::string_view> Flags;  // its own options without a value
-    std::vector<std::string_view> Valued; // its own options with one
-    bool FindingsToOutput = false;        // a command whose output is its findings
-    // Checks its options before the table is read: a usage error, or nothing.
-    std::optional<std::string> (*Validate)(const std::vector<TCommandOption>& options) = nullptr;
-    // Returns the exit status: 0, or 1 when some record was bad.
-    int (*Run)(TTableRun& run) = nullptr;
+// The counts a summary names after "records read", in their order.
+using TCounts = std::vector<std::pair<std::string_view, size_t>>;
+
+// A command over a whole table: its decisions, which the record loop asks
+// for. The loop reads and classifies each record once, reports what every
+// command reports (a record it cannot read, and what the flags below ask
+// for), counts, passes on blank lines and unfinished records, and writes
+// the summary.
+class TTableCommand {
+public:
+    virtual ~TTableCommand() = default;
+
+    // Where the output goes: the table, the findings, or the changes.
+    virtual TRecordOutput::TMode Mode(const TSettings& settings) const;
+    // What the loop reports of a record before the command sees it.
+    virtual bool ReportsFieldCount() const { return false; }
+    virtual bool ReportsBadFields() const { return true; }
+
+    // Once, before the first record; throws EUnreadableTable for a table
+    // the command cannot work on.
+    virtual void Header(TTableRun& run) = 0;
+    virtual void Record(TTableRun& run, const TClassifiedRecord& record) = 0;
+    // After the last record, before the summary.
+    virtual void Finish(TTableRun&) {}
+    virtual TCounts Counts(const TTableRun& run) const = 0;
 };
 
-std::span<const TTableCommand* const> TableCommands();
+// Runs a table command: the table from the one FILE operand or standard
+// input, then the record loop over it. The exit status.
+int RunTableCommand(const TInvocation& invocation, TTableCommand& command);
 
 // The fields annotate adds at the end of each record, in this order, and
 // apply takes away again.
@@ -74,25 +114,5 @@ inline constexpr std::array<std::string_view, 5> AddedColumns{
     "NeedKind", "NeedLowMeaning", "NeedLow", "NeedHighMeaning", "NeedHigh"};
 inline constexpr size_t AddedLow = 2;  // the low half, unsigned decimal
 inline constexpr size_t AddedHigh = 4; // the high half
-
-// Need and NeedLevel as a database stores them: plain decimal integers.
-struct TRequirement {
-    int32_t Need = 0;
-    int32_t Level = 0;
-};
-
-// How one of a record's integer fields reads.
-struct TIntegerField {
-    enum class TKind { Number, Null, Bad } Kind = TKind::Bad;
-    int32_t Value = 0;
-    std::string Problem; // for Bad: the message, its column named
-};
-
-TIntegerField ReadIntegerField(const TTableReader& reader, const TRecord& record, size_t column);
-
-// Need and NeedLevel of a record: a NULL in either (Null), a number in both,
-// or the finding that says why not.
-TIntegerField::TKind ReadRequirement(const TTableReader& reader, const TRecord& record,
-                                     TRequirement& requirement, std::string& problem);
 
 } // namespace cli

@@ -5,6 +5,7 @@
 #include "core/Calculator.h"
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <unordered_map>
 
@@ -58,10 +59,9 @@ public:
     }
 
     // The record with the fields before its line end.
-    void Write(TTableWriter& output, const TRecord& record) {
-        output.Write(record.Body());
-        text_ += record.LineEnd;
-        output.Write(text_);
+    std::string_view Appended(const TRecord& record) {
+        line_.assign(record.Body()).append(text_).append(record.LineEnd);
+        return line_;
     }
 
 private:
@@ -114,80 +114,65 @@ private:
     TTableReader& reader_;
     bool mySql_;
     std::string text_;
+    std::string line_;
     std::unordered_map<uint32_t, TMeaning> meanings_; // by the kinds that fit
 };
 
-int Run(TTableRun& run) {
-    TTableReader& reader = run.Reader;
-    TAddedFields added(reader);
-    run.Output.WriteMark();
-    if (reader.Options().Header) {
-        added.Names();
-        added.Write(run.Output, reader.HeaderRecord());
+class TAnnotate : public TTableCommand {
+public:
+    void Header(TTableRun& run) override {
+        added_.emplace(run.Reader);
+        if (run.Reader.Options().Header) {
+            added_->Names();
+            Write(run, run.Reader.HeaderRecord());
+        }
     }
-    size_t read = 0;
-    size_t annotated = 0;
-    size_t otherCodes = 0;
-    size_t nulls = 0;
-    TRecord record;
-    while (run.Output.Out() && reader.Next(record)) {
-        if (record.Blank()) {
-            run.Output.WriteRecord(record); // no record, as in every CSV reader
-            continue;
-        }
-        ++read;
-        if (const std::optional<std::string> problem = reader.Problem(record)) {
-            run.Findings.Report(record, *problem, record.OpenQuoteLine);
-            if (record.Unfinished()) {
-                run.Output.WriteRecord(record); // fields added there would not be fields
-            } else {
-                added.None();
-                added.Write(run.Output, record);
-            }
-            continue;
-        }
-        bool explained = false;
-        TRequirement requirement;
-        std::string finding;
-        const TIntegerField::TKind kind = ReadRequirement(reader, record, requirement, finding);
-        if (kind == TIntegerField::TKind::Bad) {
-            run.Findings.Report(record, finding);
-        } else if (kind == TIntegerField::TKind::Null) {
-            ++nulls;
-        } else if (KindsOfCode(requirement.Need).empty()) {
-            ++otherCodes; // a code of the game's that no kind here describes
-        } else if (added.Meaning(requirement)) {
-            ++annotated;
-            explained = true;
+
+    void Record(TTableRun& run, const TClassifiedRecord& classified) override {
+        const TRecord& record = classified.Record;
+        if (classified.Class != TClassifiedRecord::TClass::Kinds) {
+            added_->None();
+        } else if (added_->Meaning(classified.Requirement)) {
+            ++annotated_;
         } else {
+            const TRequirement& requirement = classified.Requirement;
             run.Findings.Report(record, "no requirement kind has Need " +
                                             core::IntToStr(requirement.Need) + " with NeedLevel " +
                                             core::IntToStr(requirement.Level));
+            added_->None();
         }
-        if (!explained) {
-            added.None();
-        }
-        added.Write(run.Output, record);
+        Write(run, record);
     }
-    return Summarize(
-        reader, run.Err,
-        {{"records read", read}, {"annotated", annotated}, {"with other codes", otherCodes}},
-        run.Findings, nulls);
+
+    TCounts Counts(const TTableRun& run) const override {
+        return {{"annotated", annotated_},
+                {"with other codes", run.Counted(TClassifiedRecord::TClass::OtherCode)}};
+    }
+
+private:
+    void Write(TTableRun& run, const TRecord& record) {
+        run.Output.Write(record, added_->Appended(record));
+    }
+
+    std::optional<TAddedFields> added_;
+    size_t annotated_ = 0;
+};
+
+int Run(const TInvocation& invocation) {
+    TAnnotate annotate;
+    return RunTableCommand(invocation, annotate);
 }
 
 } // namespace
 
-extern const TTableCommand AnnotateCommand{
-    "annotate",
-    "the table again, every byte as it was, with five fields added to each\n"
-    "record: the kind (NeedKind), what the low half means and its value\n"
-    "(NeedLowMeaning, NeedLow), the same for the high half (NeedHighMeaning,\n"
-    "NeedHigh); messages and a summary go to standard error",
-    {},
-    {},
-    false,
-    nullptr,
-    Run,
+extern const TCommand AnnotateCommand{
+    .Name = "annotate",
+    .Operands = "[OPTIONS] [FILE]",
+    .Summary = "the table again, every byte as it was, with five fields added to each\n"
+               "record: the kind (NeedKind), what the low half means and its value\n"
+               "(NeedLowMeaning, NeedLow), the same for the high half (NeedHighMeaning,\n"
+               "NeedHigh); messages and a summary go to standard error",
+    .Run = Run,
 };
 
 } // namespace cli

@@ -49,6 +49,31 @@ THalf ReadHalf(const TTableReader& reader, const TRecord& record, size_t index) 
     return {true, static_cast<uint16_t>(value), {}};
 }
 
+// Why a record's edited halves cannot be taken, or nothing.
+std::string_view EditProblem(const THalf& low, const THalf& high, bool ownFields,
+                             const TClassifiedRecord& classified) {
+    using TClass = TClassifiedRecord::TClass;
+    if (!low.Problem.empty()) {
+        return low.Problem;
+    }
+    if (!high.Problem.empty()) {
+        return high.Problem;
+    }
+    if (low.Given && !ownFields) {
+        return "has no Need or NeedLevel field of its own";
+    }
+    if (low.Given != high.Given) {
+        return "NeedLow and NeedHigh are edited together or not at all";
+    }
+    if (low.Given && classified.Class == TClass::Null) {
+        return "Need or NeedLevel is NULL";
+    }
+    if (low.Given && classified.Class == TClass::BadField) {
+        return classified.Finding;
+    }
+    return {};
+}
+
 // The header without the added columns; throws when it has not got them.
 std::string HeaderWithoutAdded(const TTableReader& reader) {
     const std::vector<std::string>& header = reader.Header();
@@ -57,8 +82,12 @@ std::string HeaderWithoutAdded(const TTableReader& reader) {
         added = reader.HeaderName(header.size() - AddedColumns.size() + i) == AddedColumns[i];
     }
     if (!added) {
-        throw EUnreadableTable(1, "the header does not end in the columns annotate adds "
-                                  "(NeedKind, NeedLowMeaning, NeedLow, NeedHighMeaning, NeedHigh)");
+        std::string names;
+        for (const std::string_view name : AddedColumns) {
+            names.append(names.empty() ? "" : ", ").append(name);
+        }
+        throw EUnreadableTable(1, "the header does not end in the columns annotate adds (" + names +
+                                      ")");
     }
     if (std::max(reader.NeedColumn(), reader.LevelColumn()) >=
         header.size() - AddedColumns.size()) {
@@ -69,92 +98,90 @@ std::string HeaderWithoutAdded(const TTableReader& reader) {
     return std::string(record.Text.substr(0, *AddedStart(record))) + std::string(record.LineEnd);
 }
 
-int Run(TTableRun& run) {
-    TTableReader& reader = run.Reader;
-    const std::string header = reader.Options().Header ? HeaderWithoutAdded(reader) : "";
-    TChangeOutput output(run);
-    run.Output.WriteMark();
-    if (reader.Options().Header) {
-        output.Record(reader.HeaderRecord(), header, std::nullopt);
+class TApply : public TTableCommand {
+public:
+    TRecordOutput::TMode Mode(const TSettings& settings) const override {
+        return ChangeMode(settings);
     }
-    size_t read = 0;
-    size_t changed = 0;
-    TRecord record;
-    std::string text;
-    while (run.Output.Out() && reader.Next(record)) {
+    // Its own fields are judged only where a record's halves were edited:
+    // annotate has told of the others already.
+    bool ReportsBadFields() const override { return false; }
+
+    void Header(TTableRun& run) override {
+        if (run.Reader.Options().Header) {
+            run.Output.Write(run.Reader.HeaderRecord(), HeaderWithoutAdded(run.Reader));
+        }
+    }
+
+    void Record(TTableRun& run, const TClassifiedRecord& classified) override {
+        const TRecord& record = classified.Record;
         const std::optional<size_t> start = AddedStart(record);
-        const std::optional<std::string> problem =
-            record.Blank() ? std::nullopt : reader.Problem(record);
-        read += record.Blank() ? 0 : 1;
-        if (record.Blank() || (problem && record.Unfinished())) {
-            // annotate added nothing to these
-            if (problem) {
-                run.Findings.Report(record, *problem, record.OpenQuoteLine);
-            }
-            output.Record(record, record.Text, std::nullopt);
-            continue;
-        }
         if (!start) {
-            run.Findings.Report(record, "lacks the fields annotate adds");
-            output.Record(record, record.Text, std::nullopt);
-            continue;
+            if (classified.Class != TClassifiedRecord::TClass::Unreadable) {
+                run.Findings.Report(record, "lacks the fields annotate adds");
+            }
+            run.Output.Write(record, record.Text);
+            return;
         }
-        text.assign(record.Text.substr(0, *start)).append(record.LineEnd);
+        text_.assign(record.Text.substr(0, *start)).append(record.LineEnd);
+        std::optional<TChange> change;
+        if (classified.Class != TClassifiedRecord::TClass::Unreadable) {
+            change = Edited(run, classified, *start);
+        }
+        run.Output.Write(record, text_, change);
+    }
+
+    TCounts Counts(const TTableRun&) const override { return {{"changed", changed_}}; }
+
+private:
+    // The change the edited halves make, or nothing; a finding where they
+    // cannot be taken.
+    std::optional<TChange> Edited(TTableRun& run, const TClassifiedRecord& classified,
+                                  size_t start) {
+        TTableReader& reader = run.Reader;
+        const TRecord& record = classified.Record;
         const size_t first = record.Fields.size() - AddedColumns.size();
         // A record too short for its own Need and NeedLevel has only empty halves.
         const bool ownFields = std::max(reader.NeedColumn(), reader.LevelColumn()) < first;
-        const THalf low = problem ? THalf{} : ReadHalf(reader, record, first + AddedLow);
-        const THalf high = problem ? THalf{} : ReadHalf(reader, record, first + AddedHigh);
-        std::optional<TChange> change;
-        TRequirement requirement;
-        std::string levelProblem;
-        const TIntegerField::TKind level =
-            low.Given || high.Given ? ReadRequirement(reader, record, requirement, levelProblem)
-                                    : TIntegerField::TKind::Bad;
-        if (problem) {
-            run.Findings.Report(record, *problem);
-        } else if (!low.Problem.empty() || !high.Problem.empty()) {
-            run.Findings.Report(record, low.Problem.empty() ? high.Problem : low.Problem);
-        } else if (low.Given && !ownFields) {
-            run.Findings.Report(record, "has no Need or NeedLevel field of its own");
-        } else if (low.Given != high.Given) {
-            run.Findings.Report(record, "NeedLow and NeedHigh are edited together or not at all");
-        } else if (low.Given && level != TIntegerField::TKind::Number) {
-            run.Findings.Report(record, level == TIntegerField::TKind::Null
-                                            ? "Need or NeedLevel is NULL"
-                                            : levelProblem);
-        } else if (low.Given) {
-            const core::TNeedLevelHalves before = core::UnpackNeedLevel(requirement.Level);
-            const int32_t after = core::PackNeedLevel(low.Value, high.Value);
-            if (after != requirement.Level) {
-                ++changed;
-                change =
-                    TChange{requirement.Level, after,
-                            ChangeDetail(requirement.Need, before, core::UnpackNeedLevel(after))};
-                text = reader.ReplaceField(record, reader.LevelColumn(), core::IntToStr(after),
-                                           *start);
-            }
+        const THalf low = ReadHalf(reader, record, first + AddedLow);
+        const THalf high = ReadHalf(reader, record, first + AddedHigh);
+        const std::string_view problem = EditProblem(low, high, ownFields, classified);
+        if (!problem.empty()) {
+            run.Findings.Report(record, problem);
+            return std::nullopt;
         }
-        output.Record(record, text, change);
+        if (!low.Given) {
+            return std::nullopt;
+        }
+        const TRequirement& requirement = classified.Requirement;
+        const int32_t after = core::PackNeedLevel(low.Value, high.Value);
+        if (after == requirement.Level) {
+            return std::nullopt;
+        }
+        ++changed_;
+        text_ = reader.ReplaceField(record, reader.LevelColumn(), core::IntToStr(after), start);
+        return ChangeOf(requirement, after);
     }
-    const int status = output.Finish();
-    const int found =
-        Summarize(reader, run.Err, {{"records read", read}, {"changed", changed}}, run.Findings);
-    return status != 0 ? status : found;
+
+    std::string text_;
+    size_t changed_ = 0;
+};
+
+int Run(const TInvocation& invocation) {
+    TApply apply;
+    return RunTableCommand(invocation, apply);
 }
 
 } // namespace
 
-extern const TTableCommand ApplyCommand{
-    "apply",
-    "an annotated table back as it was before annotate, the added fields taken\n"
-    "away, the NeedLevel of each record whose NeedLow or NeedHigh was edited\n"
-    "packed from the edited halves",
-    {ListOption},
-    {SqlOption, DialectOption},
-    false,
-    ValidateChangeOptions,
-    Run,
+extern const TCommand ApplyCommand{
+    .Name = "apply",
+    .Operands = "[OPTIONS] [FILE]",
+    .Summary = "an annotated table back as it was before annotate, the added fields taken\n"
+               "away, the NeedLevel of each record whose NeedLow or NeedHigh was edited\n"
+               "packed from the edited halves",
+    .Validate = ValidateChangeOptions,
+    .Run = Run,
 };
 
 } // namespace cli

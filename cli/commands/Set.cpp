@@ -11,103 +11,85 @@ namespace cli {
 
 namespace {
 
-constexpr std::string_view RuleOption = "--rule";
-
-std::vector<TRule> RulesOf(const std::vector<TCommandOption>& options) {
-    std::vector<TRule> rules;
-    for (const TCommandOption& option : options) {
-        if (option.Name == RuleOption) {
-            rules.push_back(std::get<TRule>(ParseRule(option.Value)));
-        }
-    }
-    return rules;
-}
-
-std::optional<std::string> Validate(const std::vector<TCommandOption>& options) {
-    bool anyRule = false;
-    for (const TCommandOption& option : options) {
-        if (option.Name != RuleOption) {
-            continue;
-        }
-        anyRule = true;
-        const auto rule = ParseRule(option.Value);
-        if (const std::string* problem = std::get_if<std::string>(&rule)) {
-            return "--rule '" + core::VisibleText(option.Value) + "': " + *problem;
-        }
-    }
-    if (!anyRule) {
+std::optional<std::string> Validate(const TSettings& settings) {
+    if (settings.Rules.empty()) {
         return "set needs at least one --rule";
     }
-    return ValidateChangeOptions(options);
+    return ValidateChangeOptions(settings);
 }
 
-int Run(TTableRun& run) {
-    TTableReader& reader = run.Reader;
-    const std::vector<TRule> rules = RulesOf(run.Options);
-    std::vector<size_t> changedBy(rules.size());
-    TChangeOutput output(run);
-    run.Output.WriteMark();
-    if (reader.Options().Header) {
-        output.Record(reader.HeaderRecord(), reader.HeaderRecord().Text, std::nullopt);
+class TSet : public TTableCommand {
+public:
+    explicit TSet(const std::vector<TRule>& rules) : rules_(rules), changedBy_(rules.size()) {}
+
+    TRecordOutput::TMode Mode(const TSettings& settings) const override {
+        return ChangeMode(settings);
     }
-    size_t read = 0;
-    TRecord record;
-    while (run.Output.Out() && reader.Next(record)) {
-        std::optional<TChange> change;
-        std::string changed;
-        if (!record.Blank()) {
-            ++read;
-            TRequirement requirement;
-            std::string finding;
-            const std::optional<std::string> problem = reader.Problem(record);
-            const TIntegerField::TKind kind =
-                problem ? TIntegerField::TKind::Bad
-                        : ReadRequirement(reader, record, requirement, finding);
-            if (problem) {
-                run.Findings.Report(record, *problem, record.OpenQuoteLine);
-            } else if (kind == TIntegerField::TKind::Bad) {
-                run.Findings.Report(record, finding); // left as it is
-            } else if (kind == TIntegerField::TKind::Number) {
-                const core::TNeedLevelHalves before = core::UnpackNeedLevel(requirement.Level);
-                const TRule* rule = FirstMatch(rules, requirement.Need, before);
-                const core::TNeedLevelHalves after = rule ? Apply(*rule, before) : before;
-                if (after.low != before.low || after.high != before.high) {
-                    ++changedBy[static_cast<size_t>(rule - rules.data())];
-                    const int32_t level = core::PackNeedLevel(after.low, after.high);
-                    change = TChange{requirement.Level, level,
-                                     ChangeDetail(requirement.Need, before, after)};
-                    changed = reader.ReplaceField(record, reader.LevelColumn(),
-                                                  core::IntToStr(level), record.Body().size());
-                }
-            }
+
+    void Header(TTableRun& run) override {
+        if (run.Reader.Options().Header) {
+            run.Output.Write(run.Reader.HeaderRecord(), run.Reader.HeaderRecord().Text);
         }
-        output.Record(record, change ? std::string_view(changed) : record.Text, change);
     }
-    const int status = output.Finish();
-    size_t total = 0;
-    for (size_t i = 0; i < rules.size(); ++i) {
-        run.Err << reader.Place(nullptr, 0) << "rule " << i + 1 << " '"
-                << core::VisibleText(rules[i].Text) << "': " << changedBy[i] << " changed\n";
-        total += changedBy[i];
+
+    void Record(TTableRun& run, const TClassifiedRecord& classified) override {
+        const TRecord& record = classified.Record;
+        using TClass = TClassifiedRecord::TClass;
+        if (classified.Class != TClass::Kinds && classified.Class != TClass::OtherCode) {
+            run.Output.Write(record, record.Text); // left as it is
+            return;
+        }
+        const TRequirement& requirement = classified.Requirement;
+        const core::TNeedLevelHalves before = core::UnpackNeedLevel(requirement.Level);
+        const TRule* rule = FirstMatch(rules_, requirement.Need, before);
+        const core::TNeedLevelHalves after = rule ? Apply(*rule, before) : before;
+        if (after.low == before.low && after.high == before.high) {
+            run.Output.Write(record, record.Text);
+            return;
+        }
+        ++changedBy_[static_cast<size_t>(rule - rules_.data())];
+        const int32_t level = core::PackNeedLevel(after.low, after.high);
+        const std::string changed = run.Reader.ReplaceField(
+            record, run.Reader.LevelColumn(), core::IntToStr(level), record.Body().size());
+        run.Output.Write(record, changed, ChangeOf(requirement, level));
     }
-    const int found =
-        Summarize(reader, run.Err, {{"records read", read}, {"changed", total}}, run.Findings);
-    return status != 0 ? status : found;
+
+    void Finish(TTableRun& run) override {
+        for (size_t i = 0; i < rules_.size(); ++i) {
+            run.Err << run.Reader.Place(nullptr, 0) << "rule " << i + 1 << " '"
+                    << core::VisibleText(rules_[i].Text) << "': " << changedBy_[i] << " changed\n";
+        }
+    }
+
+    TCounts Counts(const TTableRun&) const override {
+        size_t total = 0;
+        for (const size_t changed : changedBy_) {
+            total += changed;
+        }
+        return {{"changed", total}};
+    }
+
+private:
+    const std::vector<TRule>& rules_;
+    std::vector<size_t> changedBy_;
+};
+
+int Run(const TInvocation& invocation) {
+    TSet set(invocation.Settings.Rules);
+    return RunTableCommand(invocation, set);
 }
 
 } // namespace
 
-extern const TTableCommand SetCommand{
-    "set",
-    "changes NeedLevels by rule: --rule 'need=10 low=0 high=40 => high=45'.\n"
-    "Conditions need=, low= and high= take a number or a range A..B, the\n"
-    "assignments low= and high= a number; a record takes the first rule that\n"
-    "matches, and only its NeedLevel field is rewritten",
-    {ListOption},
-    {RuleOption, SqlOption, DialectOption},
-    false,
-    Validate,
-    Run,
+extern const TCommand SetCommand{
+    .Name = "set",
+    .Operands = "--rule RULE... [OPTIONS] [FILE]",
+    .Summary = "changes NeedLevels by rule: --rule 'need=10 low=0 high=40 => high=45'.\n"
+               "Conditions need=, low= and high= take a number or a range A..B, the\n"
+               "assignments low= and high= a number; a record takes the first rule that\n"
+               "matches, and only its NeedLevel field is rewritten",
+    .Validate = Validate,
+    .Run = Run,
 };
 
 } // namespace cli

@@ -1,0 +1,86 @@
+#include "cli/Batch.h"
+
+#include "cli/Streams.h"
+#include "core/Calculator.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace cli {
+
+namespace {
+
+TValues Fields(std::string_view line) {
+    TValues fields;
+    size_t pos = 0;
+    while (true) {
+        pos = line.find_first_not_of(" \t", pos);
+        if (pos == std::string_view::npos) {
+            return fields;
+        }
+        const size_t end = std::min(line.find_first_of(" \t", pos), line.size());
+        fields.emplace_back(line.substr(pos, end - pos));
+        pos = end;
+    }
+}
+
+int RunBatch(const TInvocation& invocation, size_t valueCount,
+             TResult (*run)(const TValues& values)) {
+    int status = 0;
+    TLineReader lines(invocation.In);
+    TLineReader::TLine line;
+    // A failed write ends the run: nothing after it could reach the reader.
+    for (size_t number = 1; invocation.Out && lines.ReadLine(line); ++number) {
+        const TValues fields = Fields(line.Text);
+        TResult result;
+        if (line.HalfCharacter) {
+            result = Failed("ends in half a UTF-16 character");
+        } else if (fields.size() != valueCount && !fields.empty()) {
+            result = Failed("expected " + std::to_string(valueCount) + " values, found " +
+                            std::to_string(fields.size()));
+        } else if (!fields.empty()) {
+            result = run(fields);
+        }
+        invocation.Out << result.Line << '\n';
+        if (result.Failure) {
+            invocation.Err << "line " << number << ": " << *result.Failure << '\n';
+            status = 1;
+        }
+    }
+    return status;
+}
+
+} // namespace
+
+TResult Failed(std::string message) {
+    return {{}, std::move(message)};
+}
+
+std::optional<int32_t> ToInt(std::string_view text, TResult& result) {
+    std::optional<int32_t> value = core::TryStrToInt(text);
+    if (!value && !result.Failure) {
+        result.Failure = core::EConvertError::MessageFor(core::VisibleText(text));
+    }
+    return value;
+}
+
+int RunOnValues(const TInvocation& invocation, size_t valueCount,
+                TResult (*run)(const TValues& values)) {
+    const std::vector<std::string>& operands = invocation.Settings.Operands;
+    if (operands.empty() || (operands.size() == 1 && operands[0] == "-")) {
+        return RunBatch(invocation, valueCount, run);
+    }
+    if (operands.size() != valueCount) {
+        return Misuse(invocation.Err, std::string(invocation.Name) + " takes " +
+                                          std::to_string(valueCount) + " values");
+    }
+    const TResult result = run({operands.begin(), operands.end()});
+    if (result.Failure) {
+        invocation.Err << "needlevel: " << *result.Failure << '\n';
+        return 1;
+    }
+    invocation.Out << result.Line << '\n';
+    return 0;
+}
+
+} // namespace cli

@@ -1,0 +1,258 @@
+#include "cli/Options.h"
+
+#include "cli/Text.h"
+#include "core/Calculator.h"
+
+#include <algorithm>
+#include <array>
+#include <ostream>
+
+namespace cli {
+
+namespace {
+
+constexpr std::string_view TableCommands = "annotate check set apply";
+constexpr std::string_view ChangeCommands = "set apply";
+
+std::optional<char> DelimiterNamed(std::string_view name) {
+    if (name == "," || name == ";" || name == "\t") {
+        return name[0];
+    }
+    if (SameIgnoringCase(name, "tab")) {
+        return '\t';
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SetDelimiter(TSettings& settings, const std::string& value) {
+    settings.Table.Delimiter = DelimiterNamed(value);
+    if (!settings.Table.Delimiter) {
+        return "--delimiter takes \",\", \";\" or \"tab\"";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SetFormat(TSettings& settings, const std::string& value) {
+    if (SameIgnoringCase(value, "csv")) {
+        settings.Table.Format = TTableFormat::Csv;
+    } else if (SameIgnoringCase(value, "mysql")) {
+        settings.Table.Format = TTableFormat::MySql;
+    } else {
+        return "--format takes csv or mysql";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SetNoHeader(TSettings& settings, const std::string&) {
+    settings.Table.Header = false;
+    return std::nullopt;
+}
+
+std::optional<std::string> SetNeed(TSettings& settings, const std::string& value) {
+    settings.Table.NeedColumn = value;
+    return std::nullopt;
+}
+
+std::optional<std::string> SetLevel(TSettings& settings, const std::string& value) {
+    settings.Table.LevelColumn = value;
+    return std::nullopt;
+}
+
+std::optional<std::string> SetKey(TSettings& settings, const std::string& value) {
+    settings.Table.KeyColumn = value;
+    return std::nullopt;
+}
+
+std::optional<std::string> SetEncoding(TSettings& settings, const std::string& value) {
+    settings.Table.Encoding = EncodingNamed(value);
+    if (!settings.Table.Encoding) {
+        return "unknown encoding '" + core::VisibleText(value) + "'";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> AddRule(TSettings& settings, const std::string& value) {
+    auto rule = ParseRule(value);
+    if (const std::string* problem = std::get_if<std::string>(&rule)) {
+        return "--rule '" + core::VisibleText(value) + "': " + *problem;
+    }
+    settings.Rules.push_back(std::get<TRule>(std::move(rule)));
+    return std::nullopt;
+}
+
+std::optional<std::string> SetList(TSettings& settings, const std::string&) {
+    settings.List = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> SetSql(TSettings& settings, const std::string& value) {
+    settings.SqlTable = value;
+    return std::nullopt;
+}
+
+std::optional<std::string> SetDialect(TSettings& settings, const std::string& value) {
+    settings.Dialect = DialectNamed(value);
+    if (!settings.Dialect) {
+        return "--dialect takes " + DialectNames();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SetHelp(TSettings& settings, const std::string&) {
+    settings.Help = true;
+    return std::nullopt;
+}
+
+constexpr std::array OptionTable{
+    TOption{"--delimiter", "D", "\",\" \";\" or \"tab\" (default: the one the first line uses)",
+            TableCommands, SetDelimiter},
+    TOption{"--format", "F",
+            "csv (RFC 4180 quoting, the default) or mysql (the text\n"
+            "format of SELECT ... INTO OUTFILE, mysqldump --tab and\n"
+            "mariadb --batch: backslash escapes, \\N for NULL; fields in\n"
+            "quotes too when the delimiter is not a tab)",
+            TableCommands, SetFormat},
+    TOption{"--no-header", "", "the first line is a record; columns go by number", TableCommands,
+            SetNoHeader},
+    TOption{"--need", "COLUMN", "the Need column, a header name or a 1-based number", TableCommands,
+            SetNeed},
+    TOption{"--level", "COLUMN", "the NeedLevel column, likewise", TableCommands, SetLevel},
+    TOption{"--key", "COLUMN",
+            "a field each message names its record by (\"Idx 431\"),\n"
+            "and with --sql the column that tells records apart",
+            TableCommands, SetKey},
+    TOption{"--encoding", "E",
+            "the table's encoding (default: a byte-order mark decides,\n"
+            "else UTF-8 when the first 4 MiB are valid UTF-8, else\n"
+            "GB18030); output is in the table's own encoding:",
+            TableCommands, SetEncoding},
+    TOption{"--rule", "RULE",
+            "a rule, \"need=10 low=0 high=40 => high=45\"; give one or\n"
+            "more, and a record takes the first that matches",
+            "set", AddRule},
+    TOption{"--list", "",
+            "one line a change, FILE:LINE: NeedLevel OLD -> NEW (...),\n"
+            "instead of the table",
+            ChangeCommands, SetList},
+    TOption{"--sql", "TABLE",
+            "UPDATE statements for the changes, in one transaction,\n"
+            "instead of the table",
+            ChangeCommands, SetSql},
+    TOption{"--dialect", "D", "the statements' SQL (the first by default):", ChangeCommands,
+            SetDialect},
+    TOption{"--help", "", "this help; -h too", "*", SetHelp},
+};
+
+const TOption* OptionNamed(std::string_view name) {
+    const auto found = std::find_if(OptionTable.begin(), OptionTable.end(),
+                                    [&](const TOption& option) { return option.Name == name; });
+    return found == OptionTable.end() ? nullptr : &*found;
+}
+
+// The values an option's help ends in, where they come from a table of their own.
+void WriteChoices(std::ostream& out, const TOption& option, std::string_view indent) {
+    if (option.Name == "--encoding") {
+        for (const TEncodingName& encoding : EncodingNames) {
+            std::string names(encoding.Names[0]);
+            for (size_t i = 1; i < encoding.Names.size() && !encoding.Names[i].empty(); ++i) {
+                names.append(", ").append(encoding.Names[i]);
+            }
+            out << indent << "  " << names << ": " << encoding.Description << '\n';
+        }
+    } else if (option.Name == "--dialect") {
+        out << indent << "  " << DialectNames() << '\n';
+    }
+}
+
+} // namespace
+
+std::span<const TOption> Options() {
+    return OptionTable;
+}
+
+bool TakesOption(const TOption& option, std::string_view command) {
+    if (option.Commands == "*") {
+        return true;
+    }
+    std::string_view rest = option.Commands;
+    while (!rest.empty()) {
+        const size_t end = std::min(rest.find(' '), rest.size());
+        if (rest.substr(0, end) == command) {
+            return true;
+        }
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return false;
+}
+
+std::variant<TSettings, std::string> ParseArguments(std::string_view command,
+                                                    std::span<const std::string> args) {
+    TSettings settings;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || !(arg.starts_with("--") || arg == "-h")) {
+            settings.Operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const size_t equals = arg.find('=');
+        const std::string name = arg == "-h" ? "--help" : arg.substr(0, equals);
+        const TOption* option = OptionNamed(name);
+        if (!option || !TakesOption(*option, command)) {
+            return "unknown option '" + core::VisibleText(arg) + "'";
+        }
+        std::string value;
+        if (option->Argument.empty()) {
+            if (equals != std::string::npos) {
+                return name + " takes no value";
+            }
+        } else if (equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return name + " needs a value";
+        }
+        if (std::optional<std::string> problem = option->Set(settings, value)) {
+            return *std::move(problem);
+        }
+    }
+    return settings;
+}
+
+void WriteOptions(std::ostream& out, std::string_view command) {
+    constexpr std::string_view Indent = "                  "; // where the help begins
+    for (const TOption& option : OptionTable) {
+        if (!command.empty() && !TakesOption(option, command)) {
+            continue;
+        }
+        std::string lead = "  " + std::string(option.Name);
+        if (!option.Argument.empty()) {
+            lead.append(" ").append(option.Argument);
+        }
+        if (lead.size() < Indent.size()) {
+            lead.append(Indent.size() - lead.size(), ' ');
+        } else {
+            lead.append("\n").append(Indent);
+        }
+        out << lead;
+        for (const char c : option.Help) {
+            out << c;
+            if (c == '\n') {
+                out << Indent;
+            }
+        }
+        // In the help of all commands, those of only some are named.
+        if (command.empty() && option.Commands != TableCommands && option.Commands != "*") {
+            out << " (" << option.Commands << ')';
+        }
+        out << '\n';
+        WriteChoices(out, option, Indent);
+    }
+}
+
+} // namespace cli

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "cli/Settings.h"
+#include "cli/Sql.h"
+#include "cli/Table.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace cli {
+
+// One record's NeedLevel, before and after.
+struct TChange {
+    int32_t Before = 0;
+    int32_t After = 0;
+    std::string Detail; // "high 40 -> 45", what --list says of it
+};
+
+// Where a table command's output goes: the table itself, in its own
+// encoding with its byte-order mark; nothing (a command whose output is its
+// findings); a list of the changes (--list); or UPDATE statements for them
+// (--sql), held back until every one of them can be written.
+class TRecordOutput {
+public:
+    enum class TMode { Table, Findings, List, Sql };
+
+    // Throws EUnreadableTable when the statements cannot name what they change.
+    TRecordOutput(TMode mode, const TSettings& settings, const TTableReader& reader,
+                  std::ostream& out);
+
+    TMode Mode() const { return mode_; }
+    // Whether the output still takes what is written to it.
+    bool Good();
+    std::ostream& Out() { return writer_.Out(); }
+
+    // The byte-order mark the table began with, in the table's mode.
+    void Begin();
+    // A record as it was read.
+    void Pass(const TRecord& record);
+    // A record as it is to be written, its text in the reader's form with
+    // its line end, and the change made to it if there is one.
+    void Write(const TRecord& record, std::string_view text,
+               const std::optional<TChange>& change = std::nullopt);
+    // Writes what was held back; the exit status: 2 when the statements
+    // cannot be written, else 0.
+    int Finish(std::ostream& err);
+
+private:
+    void Statement(const TRecord& record, const TChange& change);
+
+    TMode mode_;
+    const TTableReader& reader_;
+    TTableWriter writer_;
+    std::optional<TSqlUpdates> sql_;
+    std::optional<size_t> keyColumn_;
+    std::vector<std::string> statements_;
+    std::unordered_set<std::string> keys_; // of the records changed
+    std::optional<std::string> failure_;   // the first reason the statements cannot be written
+};
+
+} // namespace cli
