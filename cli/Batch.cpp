@@ -24,8 +24,21 @@ TValues Fields(std::string_view line) {
     }
 }
 
-int RunBatch(const TInvocation& invocation, size_t valueCount,
-             TResult (*run)(const TValues& values)) {
+// StrToInt's rules and message; the message names at most the start of the
+// text, and names the first value that is no number.
+TResult Compute(TCompute compute, const TValues& values) {
+    std::vector<int32_t> numbers;
+    for (const std::string_view text : values) {
+        const std::optional<int32_t> number = core::TryStrToInt(text);
+        if (!number) {
+            return Failed(core::EConvertError::MessageFor(core::VisibleText(text)));
+        }
+        numbers.push_back(*number);
+    }
+    return compute(numbers, values);
+}
+
+int RunBatch(const TInvocation& invocation, size_t valueCount, TCompute compute) {
     int status = 0;
     TLineReader lines(invocation.In);
     TLineReader::TLine line;
@@ -39,7 +52,7 @@ int RunBatch(const TInvocation& invocation, size_t valueCount,
             result = Failed("expected " + std::to_string(valueCount) + " values, found " +
                             std::to_string(fields.size()));
         } else if (!fields.empty()) {
-            result = run(fields);
+            result = Compute(compute, fields);
         }
         invocation.Out << result.Line << '\n';
         if (result.Failure) {
@@ -56,25 +69,16 @@ TResult Failed(std::string message) {
     return {{}, std::move(message)};
 }
 
-std::optional<int32_t> ToInt(std::string_view text, TResult& result) {
-    std::optional<int32_t> value = core::TryStrToInt(text);
-    if (!value && !result.Failure) {
-        result.Failure = core::EConvertError::MessageFor(core::VisibleText(text));
-    }
-    return value;
-}
-
-int RunOnValues(const TInvocation& invocation, size_t valueCount,
-                TResult (*run)(const TValues& values)) {
+int RunOnValues(const TInvocation& invocation, size_t valueCount, TCompute compute) {
     const std::vector<std::string>& operands = invocation.Settings.Operands;
     if (operands.empty() || (operands.size() == 1 && operands[0] == "-")) {
-        return RunBatch(invocation, valueCount, run);
+        return RunBatch(invocation, valueCount, compute);
     }
     if (operands.size() != valueCount) {
         return Misuse(invocation.Err, std::string(invocation.Name) + " takes " +
                                           std::to_string(valueCount) + " values");
     }
-    const TResult result = run({operands.begin(), operands.end()});
+    const TResult result = Compute(compute, {operands.begin(), operands.end()});
     if (result.Failure) {
         invocation.Err << "needlevel: " << *result.Failure << '\n';
         return 1;

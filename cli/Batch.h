@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,14 +23,18 @@ struct TResult {
 
 TResult Failed(std::string message);
 
-// StrToInt's rules and message; the message names at most the start of the
-// text, and only the first failure of a result is kept.
-std::optional<int32_t> ToInt(std::string_view text, TResult& result);
+// What a command of values computes from them, each read by StrToInt's
+// rules; the texts are there for its messages.
+using TCompute = TResult (*)(std::span<const int32_t> numbers, const TValues& texts);
 
 // Runs a command of values on its operands or, given none or "-", on one
 // record a line of standard input, writing one line for each so that the
 // output can be pasted beside the input.
-int RunOnValues(const TInvocation& invocation, size_t valueCount,
-                TResult (*run)(const TValues& values));
+int RunOnValues(const TInvocation& invocation, size_t valueCount, TCompute compute);
+
+// The same as a command's Run.
+template <size_t ValueCount, TCompute Compute> int RunValues(const TInvocation& invocation) {
+    return RunOnValues(invocation, ValueCount, Compute);
+}
 
 } // namespace cli

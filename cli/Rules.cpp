@@ -61,15 +61,20 @@ const TField* FieldNamed(std::string_view name) {
     return found == std::end(Fields) ? nullptr : found;
 }
 
-std::vector<std::string_view> Terms(std::string_view text) {
-    std::vector<std::string_view> terms;
-    constexpr std::string_view blanks = " \t";
-    for (size_t at = text.find_first_not_of(blanks); at != std::string_view::npos;) {
-        const size_t end = std::min(text.find_first_of(blanks, at), text.size());
-        terms.push_back(text.substr(at, end - at));
-        at = text.find_first_not_of(blanks, end);
-    }
-    return terms;
+constexpr std::string_view Blanks = " \t";
+constexpr std::string_view NameEnds = " \t=";
+
+bool IsBlank(std::string_view text) {
+    return text.find_first_not_of(Blanks) == std::string_view::npos;
+}
+
+size_t SkipBlanks(std::string_view text, size_t at) {
+    return std::min(text.find_first_not_of(Blanks, at), text.size());
+}
+
+// Where the run of characters from at ends: at one of ends, or at the end.
+size_t RunEnd(std::string_view text, size_t at, std::string_view ends) {
+    return std::min(text.find_first_of(ends, at), text.size());
 }
 
 bool IsDecimal(std::string_view text) {
@@ -80,89 +85,157 @@ bool IsDecimal(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A number as the calculator's boxes read it (decimal, or hexadecimal after
-// "$" or "0x"), within the field's values.
-std::variant<int64_t, TError> ParseNumber(const TField& field, std::string_view term,
+// A condition or an assignment as written, name "=" number [".." number],
+// before its name and numbers are judged. A part that is missing is empty.
+struct TTerm {
+    std::string_view Text; // from the name to the end of the last part found
+    std::string_view Name;
+    bool HasEquals = false;
+    std::string_view Value; // the number or the range, blanks inside kept
+    std::string_view First, Last;
+    bool IsRange = false;
+};
+
+// Reads number [ ".." number ] from at, just past the "=", and moves at past
+// what it found. A last number runs to the next blank, so that "1..2..3"
+// ends in a number "2..3" that is then refused as one.
+void ReadValue(std::string_view side, size_t& at, TTerm& term) {
+    const size_t first = SkipBlanks(side, at);
+    const size_t firstEnd = std::min(RunEnd(side, first, Blanks), side.find(RangeMark, first));
+    term.First = side.substr(first, firstEnd - first);
+    at = term.First.empty() ? at : firstEnd;
+    const size_t mark = SkipBlanks(side, firstEnd);
+    if (side.substr(mark).starts_with(RangeMark)) {
+        term.IsRange = true;
+        at = mark + RangeMark.size();
+        const size_t last = SkipBlanks(side, at);
+        term.Last = side.substr(last, RunEnd(side, last, Blanks) - last);
+        at = term.Last.empty() ? at : last + term.Last.size();
+    } else {
+        term.Last = term.First;
+    }
+    term.Value = at > first ? side.substr(first, at - first) : std::string_view();
+}
+
+// Reads name "=" value from at, a character that is no blank, and moves at
+// past what it found: at least one character.
+TTerm ReadTerm(std::string_view side, size_t& at) {
+    TTerm term;
+    const size_t start = at;
+    at = RunEnd(side, at, NameEnds);
+    term.Name = side.substr(start, at - start);
+    const size_t equals = SkipBlanks(side, at);
+    if (equals < side.size() && side[equals] == '=') {
+        term.HasEquals = true;
+        at = equals + 1;
+        ReadValue(side, at, term);
+    }
+    term.Text = side.substr(start, at - start);
+    return term;
+}
+
+// name "=" and a value: the field the term names, or why the term is none of
+// its side of the arrow.
+std::variant<const TField*, TError> NamedField(const TTerm& term, bool assigning) {
+    const TField* field = FieldNamed(term.Name);
+    const bool allowed = field && (!assigning || field->Assignment);
+    if (!field || (!allowed && !term.HasEquals)) {
+        return assigning
+                   ? Quoted(term.Text) + " is no assignment: set " + NameList(true)
+                   : Quoted(term.Text) + " is no condition: the conditions are " + NameList(false);
+    }
+    if (!allowed) {
+        return Quoted(term.Text) + ": only " + NameList(true) + " can be set";
+    }
+    if (!term.HasEquals) {
+        return "no '=' after " + Quoted(term.Name);
+    }
+    if (term.Value.empty()) {
+        return Quoted(term.Text) + " has no value";
+    }
+    return field;
+}
+
+// number: as the calculator's boxes read it, within the field's values.
+std::variant<int64_t, TError> ParseNumber(const TField& field, const TTerm& term,
                                           std::string_view text) {
     const std::optional<int32_t> value = core::TryStrToInt(text);
     if (value && *value >= field.Min && *value <= field.Max) {
         return int64_t{*value};
     }
     if (value || IsDecimal(text)) {
-        return Quoted(term) + " is outside " + std::to_string(field.Min) + ".." +
+        return Quoted(term.Text) + " is outside " + std::to_string(field.Min) + ".." +
                std::to_string(field.Max);
     }
-    return Quoted(text) + " in " + Quoted(term) + " is not a number";
+    return Quoted(text) + " in " + Quoted(term.Text) + " is not a number";
 }
 
-struct TTerm {
-    const TField* Field = nullptr;
-    std::string_view Value;
-};
-
-std::variant<TTerm, TError> SplitTerm(std::string_view term, bool assigning) {
-    const size_t equals = term.find('=');
-    const TField* field =
-        equals == std::string_view::npos ? nullptr : FieldNamed(term.substr(0, equals));
-    if (!field) {
-        return assigning ? Quoted(term) + " is no assignment: set " + NameList(true)
-                         : Quoted(term) + " is no condition: the conditions are " + NameList(false);
-    }
-    if (assigning && !field->Assignment) {
-        return Quoted(term) + ": only " + NameList(true) + " can be set";
-    }
-    const std::string_view value = term.substr(equals + 1);
-    if (value.empty()) {
-        return Quoted(term) + " has no value";
-    }
-    return TTerm{field, value};
-}
-
-std::optional<TError> AddCondition(TRule& rule, std::string_view term) {
-    const auto split = SplitTerm(term, false);
-    if (const TError* error = std::get_if<TError>(&split)) {
+// condition = name "=" number [ ".." number ]
+std::optional<TError> ParseCondition(const TTerm& term, TRule& rule) {
+    const auto named = NamedField(term, false);
+    if (const TError* error = std::get_if<TError>(&named)) {
         return *error;
     }
-    const auto [field, value] = std::get<TTerm>(split);
-    if (rule.*field->Condition) {
-        return "two conditions on " + std::string(field->Name);
+    const TField& field = *std::get<const TField*>(named);
+    if (rule.*field.Condition) {
+        return "two conditions on " + std::string(field.Name);
     }
-    const size_t mark = value.find(RangeMark);
-    const std::string_view firstText = value.substr(0, mark);
-    const std::string_view lastText =
-        mark == std::string_view::npos ? value : value.substr(mark + RangeMark.size());
-    const auto first = ParseNumber(*field, term, firstText);
+    const auto first = ParseNumber(field, term, term.First);
     if (const TError* error = std::get_if<TError>(&first)) {
         return *error;
     }
-    const auto last = ParseNumber(*field, term, lastText);
+    const auto last = ParseNumber(field, term, term.Last);
     if (const TError* error = std::get_if<TError>(&last)) {
         return *error;
     }
     if (std::get<int64_t>(first) > std::get<int64_t>(last)) {
-        return "the range " + Quoted(value) + " is empty: it ends below its start";
+        return "the range " + Quoted(term.Value) + " is empty: it ends below its start";
     }
-    rule.*field->Condition = TRange{std::get<int64_t>(first), std::get<int64_t>(last)};
+    rule.*field.Condition = TRange{std::get<int64_t>(first), std::get<int64_t>(last)};
     return std::nullopt;
 }
 
-std::optional<TError> AddAssignment(TRule& rule, std::string_view term) {
-    const auto split = SplitTerm(term, true);
-    if (const TError* error = std::get_if<TError>(&split)) {
+// assignment = name "=" number
+std::optional<TError> ParseAssignment(const TTerm& term, TRule& rule) {
+    const auto named = NamedField(term, true);
+    if (const TError* error = std::get_if<TError>(&named)) {
         return *error;
     }
-    const auto [field, value] = std::get<TTerm>(split);
-    if (rule.*field->Assignment) {
-        return std::string(field->Name) + " is set twice";
+    const TField& field = *std::get<const TField*>(named);
+    if (rule.*field.Assignment) {
+        return std::string(field.Name) + " is set twice";
     }
-    if (value.find(RangeMark) != std::string_view::npos) {
-        return Quoted(term) + " sets a range: give one number";
+    if (term.IsRange) {
+        return Quoted(term.Text) + " sets a range: give one number";
     }
-    const auto number = ParseNumber(*field, term, value);
+    const auto number = ParseNumber(field, term, term.First);
     if (const TError* error = std::get_if<TError>(&number)) {
         return *error;
     }
-    rule.*field->Assignment = static_cast<uint16_t>(std::get<int64_t>(number));
+    rule.*field.Assignment = static_cast<uint16_t>(std::get<int64_t>(number));
+    return std::nullopt;
+}
+
+// conditions = { condition }
+std::optional<TError> ParseConditions(std::string_view side, TRule& rule) {
+    for (size_t at = SkipBlanks(side, 0); at < side.size(); at = SkipBlanks(side, at)) {
+        if (auto error = ParseCondition(ReadTerm(side, at), rule)) {
+            return error;
+        }
+    }
+    return std::nullopt;
+}
+
+// assignments = assignment { assignment }
+std::optional<TError> ParseAssignments(std::string_view side, TRule& rule) {
+    if (IsBlank(side)) {
+        return "nothing to set after '=>': give " + NameList(true);
+    }
+    for (size_t at = SkipBlanks(side, 0); at < side.size(); at = SkipBlanks(side, at)) {
+        if (auto error = ParseAssignment(ReadTerm(side, at), rule)) {
+            return error;
+        }
+    }
     return std::nullopt;
 }
 
@@ -172,11 +245,14 @@ bool InRange(const std::optional<TRange>& range, int64_t value) {
 
 } // namespace
 
+// rule = conditions "=>" assignments. The arrow is found first: it is the one
+// mark no other part can hold, and a rule without one is better told so than
+// judged term by term.
 std::variant<TRule, std::string> ParseRule(std::string_view text) {
     const size_t arrow = text.find(Arrow);
     if (arrow == std::string_view::npos) {
-        return Terms(text).empty() ? "the rule is empty"
-                                   : "no '=>' between the conditions and what they set";
+        return IsBlank(text) ? "the rule is empty"
+                             : "no '=>' between the conditions and what they set";
     }
     const std::string_view conditions = text.substr(0, arrow);
     const std::string_view assignments = text.substr(arrow + Arrow.size());
@@ -184,19 +260,11 @@ std::variant<TRule, std::string> ParseRule(std::string_view text) {
         return "more than one '=>'";
     }
     TRule rule{std::string(text), {}, {}, {}, {}, {}};
-    for (std::string_view term : Terms(conditions)) {
-        if (auto error = AddCondition(rule, term)) {
-            return *error;
-        }
+    if (auto error = ParseConditions(conditions, rule)) {
+        return *error;
     }
-    const std::vector<std::string_view> sets = Terms(assignments);
-    if (sets.empty()) {
-        return "nothing to set after '=>': give " + NameList(true);
-    }
-    for (std::string_view term : sets) {
-        if (auto error = AddAssignment(rule, term)) {
-            return *error;
-        }
+    if (auto error = ParseAssignments(assignments, rule)) {
+        return *error;
     }
     return rule;
 }

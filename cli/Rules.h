@@ -18,7 +18,25 @@ struct TRange {
 };
 
 // One --rule of set: "need=10 low=0 high=40 => high=45". A condition left out
-// matches anything; what is not assigned keeps its value.
+// matches anything; what is not assigned keeps its value. Its grammar, which
+// the manual page repeats:
+//
+//   rule        = conditions "=>" assignments
+//   conditions  = { condition }
+//   assignments = assignment { assignment }
+//   condition   = name "=" number [ ".." number ]
+//   assignment  = name "=" number
+//   name        = "need" | "low" | "high"
+//   number      = [ "+" | "-" ] ( digit { digit }
+//                               | ( "$" | "x" | "0x" ) hexdigit { hexdigit } )
+//
+// Blanks (spaces and tabs) separate conditions and assignments and may stand
+// around "=>", "=" and "..", never inside a name or a number: "need = 10 .. 12"
+// is "need=10..12". "=>" is always the arrow, so "high=40=>high=45" is
+// "high=40 => high=45". Names and hexadecimal are read in any case. A field
+// has at most one condition and one assignment; only low and high can be set.
+// need takes 32-bit values and low and high 0 to 65535; hexadecimal is a
+// 32-bit pattern up to FFFFFFFF, as the calculator reads it.
 struct TRule {
     std::string Text; // as given, for the summary and messages
     std::optional<TRange> Need, Low, High;

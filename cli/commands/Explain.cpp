@@ -9,28 +9,19 @@ namespace {
 
 // One tab-separated group per matching kind: its list text, then each half
 // with its caption. Code "81" names two kinds, so a line may hold two groups.
-TResult Explain(const TValues& values) {
+TResult Explain(std::span<const int32_t> numbers, const TValues& texts) {
     TResult result;
-    const std::optional<int32_t> need = ToInt(values[0], result);
-    const std::optional<int32_t> level = ToInt(values[1], result);
-    if (!need || !level) {
-        return result;
-    }
-    for (const TKindReading& reading : ReadKinds(*need, core::UnpackNeedLevel(*level))) {
+    for (const TKindReading& reading : ReadKinds(numbers[0], core::UnpackNeedLevel(numbers[1]))) {
         if (!result.Line.empty()) {
             result.Line += '\t';
         }
         result.Line.append(reading.ListText).append("\t" + reading.Low).append("\t" + reading.High);
     }
     if (result.Line.empty()) {
-        return Failed("no requirement kind has Need " + core::VisibleText(values[0]) +
-                      " with NeedLevel " + core::VisibleText(values[1]));
+        return Failed("no requirement kind has Need " + core::VisibleText(texts[0]) +
+                      " with NeedLevel " + core::VisibleText(texts[1]));
     }
     return result;
-}
-
-int Run(const TInvocation& invocation) {
-    return RunOnValues(invocation, 2, Explain);
 }
 
 } // namespace
@@ -40,7 +31,7 @@ extern const TCommand ExplainCommand{
     .Operands = "NEED NEEDLEVEL",
     .Summary = "the requirement kind and each half with its caption; code 81\n"
                "names two kinds, and both are written, one after the other",
-    .Run = Run,
+    .Run = RunValues<2, Explain>,
 };
 
 } // namespace cli

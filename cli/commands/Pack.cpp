@@ -6,18 +6,8 @@ namespace cli {
 
 namespace {
 
-TResult Pack(const TValues& values) {
-    TResult result;
-    const std::optional<int32_t> low = ToInt(values[0], result);
-    const std::optional<int32_t> high = ToInt(values[1], result);
-    if (low && high) {
-        result.Line = core::IntToStr(core::PackNeedLevel(*low, *high));
-    }
-    return result;
-}
-
-int Run(const TInvocation& invocation) {
-    return RunOnValues(invocation, 2, Pack);
+TResult Pack(std::span<const int32_t> numbers, const TValues&) {
+    return {core::IntToStr(core::PackNeedLevel(numbers[0], numbers[1])), {}};
 }
 
 } // namespace
@@ -26,7 +16,7 @@ extern const TCommand PackCommand{
     .Name = "pack",
     .Operands = "LOW HIGH",
     .Summary = "the NeedLevel of two halves",
-    .Run = Run,
+    .Run = RunValues<2, Pack>,
 };
 
 } // namespace cli

@@ -190,6 +190,19 @@ expect(double_dash_only_once ARGS split -- -- OUT ""
     ERR "needlevel: '--' is not a valid integer value\n" STATUS 1)
 expect(unknown_option ARGS pack --low 1 2 OUT ""
     ERR_FIRST_LINE "needlevel: unknown option '--low'" STATUS 2)
+# Each command has its help, which lists the options it takes and no other.
+expect(command_help ARGS check --help OUT_FIRST_LINE "usage: needlevel check [OPTIONS] [FILE]"
+    ERR "" STATUS 0)
+expect(command_help_short_form ARGS pack -h OUT_FIRST_LINE "usage: needlevel pack LOW HIGH"
+    ERR "" STATUS 0)
+expect(command_help_lists_its_options ARGS apply --help
+    OUT_MATCHES "\n  --list +one line a change" ERR "" STATUS 0)
+expect(option_of_another_command ARGS check --rule "need=10 => high=1" OUT ""
+    ERR_FIRST_LINE "needlevel: unknown option '--rule'" STATUS 2)
+expect(values_from_standard_input_named ARGS pack - STDIN "1 40\n" OUT "2621441\n" ERR ""
+    STATUS 0)
+expect(table_command_takes_one_file ARGS annotate a.csv b.csv OUT ""
+    ERR_FIRST_LINE "needlevel: annotate takes one FILE" STATUS 2)
 expect(help_with_more ARGS --help pack OUT ""
     ERR_FIRST_LINE "needlevel: --help takes nothing after it" STATUS 2)
 expect(version_with_more ARGS --version 1 OUT ""
@@ -438,7 +451,7 @@ expect(set_job_mysql ARGS set --format mysql --no-header --need 3 --level 4 ${ru
     IN_DIR "${job}" OUT_SAME_AS "${job}/expected/mysql.tsv"
     ERR "mysql.tsv: rule 1 'need=10 low=0 high=40 => high=45': 1 changed
 mysql.tsv: rule 2 'need=44 high=100 => high=120': 1 changed
-mysql.tsv: records read: 4, changed: 2, findings: 0\n" STATUS 0)
+mysql.tsv: records read: 4, changed: 2, NULL: 1, findings: 0\n" STATUS 0)
 set(editable "Idx,Need,NeedLevel\n1,10,2621440\n2,10,2686976\n3,45,65536\n4,99,x\n5,45,131072\n")
 expect(set_first_matching_rule_and_ranges ARGS set --list --key Idx
     --rule "need=10 high=41..50 => high=50" --rule "need=10..13 => low=2" --rule "need=45 => high=2"
@@ -458,6 +471,22 @@ expect(set_rule_that_matches_nothing ARGS set --rule "need=12 => low=1" STDIN "$
 <stdin>: records read: 5, changed: 0, findings: 1\n" STATUS 1)
 expect(set_bad_rule ARGS set --rule "need=10 => level=4" STDIN "${editable}" OUT ""
     ERR_FIRST_LINE "needlevel: --rule 'need=10 => level=4': 'level=4' is no assignment: set low= or high="
+    STATUS 2)
+expect(set_rule_with_blanks_around_equals ARGS set --list --key Idx
+    --rule "need = 10  high = 41 .. 50 => high = 50" STDIN "${editable}"
+    OUT "<stdin>:3: Idx 2: NeedLevel 2686976 -> 3276800 (high 41 -> 50)\n"
+    ERR "<stdin>:5: Idx 4: NeedLevel: 'x' is not a valid integer value
+<stdin>: rule 1 'need = 10  high = 41 .. 50 => high = 50': 1 changed
+<stdin>: records read: 5, changed: 1, findings: 1\n" STATUS 1)
+expect(set_rule_without_equals ARGS set --rule "need 10 => high=45" STDIN "${editable}" OUT ""
+    ERR_FIRST_LINE "needlevel: --rule 'need 10 => high=45': no '=' after 'need'" STATUS 2)
+# A list of changes is UTF-8 text of its own: the table's byte-order mark stays off it.
+expect(set_list_without_the_mark ARGS set --list --rule "need=12 => high=1" items-bom.csv
+    IN_DIR "${TABLES}" OUT "items-bom.csv:2: NeedLevel 2621442 -> 65538 (high 40 -> 1)\n"
+    ERR "items-bom.csv: rule 1 'need=12 => high=1': 1 changed
+items-bom.csv: records read: 1, changed: 1, findings: 0\n" STATUS 0)
+expect(set_bad_rule_shown ARGS set --rule "need=1${escape} => low=2" STDIN "${editable}" OUT ""
+    ERR_FIRST_LINE "needlevel: --rule 'need=1\\x1B => low=2': '1\\x1B' in 'need=1\\x1B' is not a number"
     STATUS 2)
 expect(set_needs_a_rule ARGS set STDIN "${editable}" OUT ""
     ERR_FIRST_LINE "needlevel: set needs at least one --rule" STATUS 2)
