@@ -25,7 +25,7 @@ BEGIN {
         if ($i == "Need") needColumn = i
         if ($i == "NeedLevel") levelColumn = i
     }
-    print $0 FS "NeedKind" FS "NeedLowMeaning" FS "NeedLow" FS "NeedHighMeaning" FS "NeedHigh"
+    print $0 FS "NeedKind" FS "NeedLowMeaning" FS "NeedLow" FS "NeedHighMeaning" FS "NeedHigh" FS "NeedLevelRead"
     next
 }
 
@@ -44,10 +44,10 @@ BEGIN {
     if (!(key in count)) {
         if (!explain && !(need in codes)) {
             others++
-            print $0 FS FS FS FS FS
+            print $0 FS FS FS FS FS FS level
             next
         }
-        fail("no requirement kind has Need " need " with NeedLevel " level)
+        fail("no requirement kind has Need " need " with NeedLevel " level, level)
         next
     }
     if (explain) {
@@ -65,7 +65,7 @@ BEGIN {
         highField = highField " / " highs[key, n]
     }
     annotated++
-    print $0 FS kindField FS lowField FS low FS highField FS high
+    print $0 FS kindField FS lowField FS low FS highField FS high FS level
 }
 
 END {
@@ -74,8 +74,8 @@ END {
             FILENAME, FNR - 1, annotated, others, findings > "/dev/stderr"
 }
 
-function fail(message) {
+function fail(message, read) {
     findings++
     print (explain ? "line " : FILENAME ":") FNR ": " message > "/dev/stderr"
-    print explain ? "" : $0 FS FS FS FS FS
+    print explain ? "" : $0 FS FS FS FS FS FS read
 }

@@ -57,6 +57,30 @@ bool KindFits(const core::TRequirementKind& kind, core::TNeedLevelHalves halves)
     return !kind.HighPreset || core::StrToInt(*kind.HighPreset) == halves.high;
 }
 
+uint32_t FittingKinds(int32_t need, core::TNeedLevelHalves halves) {
+    uint32_t fitting = 0;
+    for (const core::TRequirementKind* kind : KindsOfCode(need)) {
+        if (KindFits(*kind, halves)) {
+            fitting |= 1u << (kind - core::RequirementKinds.data());
+        }
+    }
+    return fitting;
+}
+
+TKindTexts KindTexts(uint32_t fitting) {
+    TKindTexts texts;
+    for (size_t i = 0; i < core::RequirementKinds.size(); ++i) {
+        if (fitting & (1u << i)) {
+            const core::TRequirementKind& kind = core::RequirementKinds[i];
+            const std::string_view separator = texts.Kind.empty() ? "" : " / ";
+            texts.Kind.append(separator).append(kind.ListText);
+            texts.Low.append(separator).append(kind.LowCaption);
+            texts.High.append(separator).append(kind.HighCaption);
+        }
+    }
+    return texts;
+}
+
 void AppendHalf(std::string& out, std::string_view caption, uint16_t value) {
     out.append(caption).append("=").append(core::IntToStr(value));
 }

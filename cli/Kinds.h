@@ -29,6 +29,19 @@ std::span<const core::TRequirementKind* const> KindsOfCode(int32_t need);
 // high half describes only records with that high half.
 bool KindFits(const core::TRequirementKind& kind, core::TNeedLevelHalves halves);
 
+// The kinds that fit a record, one bit each by their index in the table.
+uint32_t FittingKinds(int32_t need, core::TNeedLevelHalves halves);
+
+// The texts annotate writes of the kinds that fit a record: their list texts
+// and the captions of each half, two kinds' texts joined by " / ", so that no
+// such text ever holds a delimiter, a tab or a line break. Empty for none.
+struct TKindTexts {
+    std::string Kind;
+    std::string Low;
+    std::string High;
+};
+TKindTexts KindTexts(uint32_t fitting);
+
 // Appends "caption=value", a half as explain writes it.
 void AppendHalf(std::string& out, std::string_view caption, uint16_t value);
 

@@ -140,22 +140,27 @@ private:
     std::optional<size_t> fieldCount_;
 };
 
-// Reports what the command leaves to the loop; false when the record
-// is to go no further than being passed on.
+// Reports what the command leaves to the loop; false when the record is to
+// go no further than being passed on.
 bool ReportForCommand(TTableRun& run, const TTableCommand& command,
                       const TClassifiedRecord& classified) {
+    using TCountRule = TTableCommand::TFieldCountRule;
     const TRecord& record = classified.Record;
     if (classified.Class == TClass::Unreadable) {
         run.Findings.Report(record, classified.Finding, record.OpenQuoteLine);
         return !record.Unfinished(); // a field added there would be no field of its own
     }
+    const TCountRule rule = command.FieldCountRule();
     bool missingFieldTold = false;
-    if (classified.ExpectedFields && command.ReportsFieldCount()) {
+    if (classified.ExpectedFields && rule != TCountRule::Ignore) {
         const TTableReader& reader = run.Reader;
         run.Findings.Report(record, "has " + std::to_string(record.Fields.size()) +
                                         " fields, the " +
                                         (reader.Options().Header ? "header " : "first record ") +
                                         std::to_string(*classified.ExpectedFields));
+        if (rule == TCountRule::ReportAndPass) {
+            return false; // its fields cannot be told apart: which is NeedLevel?
+        }
         missingFieldTold =
             record.Fields.size() <= std::max(reader.NeedColumn(), reader.LevelColumn());
     }

@@ -91,8 +91,12 @@ public:
 
     // Where the output goes: the table, the findings, or the changes.
     virtual TRecordOutput::TMode Mode(const TSettings& settings) const;
-    // What the loop reports of a record before the command sees it.
-    virtual bool ReportsFieldCount() const { return false; }
+    // What the loop does with a record of another number of fields than the
+    // header: nothing; report it; or, for a command that edits records by
+    // their columns, report it and pass it on as it was, unseen.
+    enum class TFieldCountRule { Ignore, Report, ReportAndPass };
+    virtual TFieldCountRule FieldCountRule() const { return TFieldCountRule::Ignore; }
+    // Whether the loop reports a Need or NeedLevel that is no plain integer.
     virtual bool ReportsBadFields() const { return true; }
 
     // Once, before the first record; throws EUnreadableTable for a table
@@ -109,10 +113,15 @@ public:
 int RunTableCommand(const TInvocation& invocation, TTableCommand& command);
 
 // The fields annotate adds at the end of each record, in this order, and
-// apply takes away again.
-inline constexpr std::array<std::string_view, 5> AddedColumns{
-    "NeedKind", "NeedLowMeaning", "NeedLow", "NeedHighMeaning", "NeedHigh"};
-inline constexpr size_t AddedLow = 2;  // the low half, unsigned decimal
-inline constexpr size_t AddedHigh = 4; // the high half
+// apply takes away again. Tables annotated before NeedLevelRead was added
+// have the first five.
+inline constexpr std::array<std::string_view, 6> AddedColumns{
+    "NeedKind", "NeedLowMeaning", "NeedLow", "NeedHighMeaning", "NeedHigh", "NeedLevelRead"};
+inline constexpr size_t AddedKind = 0;
+inline constexpr size_t AddedLowMeaning = 1;
+inline constexpr size_t AddedLow = 2; // the low half, unsigned decimal
+inline constexpr size_t AddedHighMeaning = 3;
+inline constexpr size_t AddedHigh = 4;      // the high half
+inline constexpr size_t AddedLevelRead = 5; // the NeedLevel as annotate read it
 
 } // namespace cli

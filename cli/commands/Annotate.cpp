@@ -1,5 +1,6 @@
 // annotate: the table again, every byte as it was, with what each record's
-// Need and NeedLevel mean added as five fields.
+// Need and NeedLevel mean added as fields: what each half means and holds,
+// and the NeedLevel as it was read.
 #include "cli/Kinds.h"
 #include "cli/TableCommand.h"
 #include "core/Calculator.h"
@@ -27,7 +28,7 @@ public:
         }
     }
 
-    // No meaning: every field empty.
+    // A record whose Need and NeedLevel could not be read: every field empty.
     void None() {
         text_.clear();
         for (size_t i = 0; i < AddedColumns.size(); ++i) {
@@ -35,27 +36,26 @@ public:
         }
     }
 
-    // What the record means; false, and no fields, when its Need names kinds
-    // that do not fit it.
+    // What a record means; false when no kind fits it. The NeedLevel as read is kept either way,
+    // for apply to tell which the user edited, the NeedLevel or its halves.
     bool Meaning(const TRequirement& requirement) {
         const core::TNeedLevelHalves halves = core::UnpackNeedLevel(requirement.Level);
-        uint32_t fitting = 0; // the kinds that fit, one bit each
-        for (const core::TRequirementKind* kind : KindsOfCode(requirement.Need)) {
-            if (KindFits(*kind, halves)) {
-                fitting |= 1u << (kind - core::RequirementKinds.data());
-            }
-        }
-        if (fitting == 0) {
-            return false;
-        }
-        const TMeaning& meaning = MeaningOf(fitting);
+        const uint32_t fitting = FittingKinds(requirement.Need, halves);
         text_.clear();
-        text_ += meaning.Kind;
-        text_ += meaning.Low;
-        Append(core::IntToStr(halves.low));
-        text_ += meaning.High;
-        Append(core::IntToStr(halves.high));
-        return true;
+        if (fitting == 0) {
+            for (size_t i = 0; i < AddedLevelRead; ++i) {
+                Append({});
+            }
+        } else {
+            const TMeaning& meaning = MeaningOf(fitting);
+            text_ += meaning.Kind;
+            text_ += meaning.Low;
+            Append(core::IntToStr(halves.low));
+            text_ += meaning.High;
+            Append(core::IntToStr(halves.high));
+        }
+        Append(core::IntToStr(requirement.Level));
+        return fitting != 0;
     }
 
     // The record with the fields before its line end.
@@ -85,29 +85,16 @@ private:
         }
     }
 
-    // Two kinds of one code share a field, joined so that no added field
-    // ever holds a delimiter, a tab or a line break.
     const TMeaning& MeaningOf(uint32_t fitting) {
         auto found = meanings_.find(fitting);
         if (found != meanings_.end()) {
             return found->second;
         }
-        std::string kinds;
-        std::string lows;
-        std::string highs;
-        for (size_t i = 0; i < core::RequirementKinds.size(); ++i) {
-            if (fitting & (1u << i)) {
-                const core::TRequirementKind& kind = core::RequirementKinds[i];
-                const std::string_view separator = kinds.empty() ? "" : " / ";
-                kinds.append(separator).append(kind.ListText);
-                lows.append(separator).append(kind.LowCaption);
-                highs.append(separator).append(kind.HighCaption);
-            }
-        }
+        const TKindTexts texts = KindTexts(fitting);
         TMeaning meaning;
-        AppendTo(meaning.Kind, kinds);
-        AppendTo(meaning.Low, lows);
-        AppendTo(meaning.High, highs);
+        AppendTo(meaning.Kind, texts.Kind);
+        AppendTo(meaning.Low, texts.Low);
+        AppendTo(meaning.High, texts.High);
         return meanings_.emplace(fitting, std::move(meaning)).first->second;
     }
 
@@ -129,17 +116,17 @@ public:
     }
 
     void Record(TTableRun& run, const TClassifiedRecord& classified) override {
+        using TClass = TClassifiedRecord::TClass;
         const TRecord& record = classified.Record;
-        if (classified.Class != TClassifiedRecord::TClass::Kinds) {
+        if (classified.Class != TClass::Kinds && classified.Class != TClass::OtherCode) {
             added_->None();
         } else if (added_->Meaning(classified.Requirement)) {
             ++annotated_;
-        } else {
+        } else if (classified.Class == TClass::Kinds) {
             const TRequirement& requirement = classified.Requirement;
             run.Findings.Report(record, "no requirement kind has Need " +
                                             core::IntToStr(requirement.Need) + " with NeedLevel " +
                                             core::IntToStr(requirement.Level));
-            added_->None();
         }
         Write(run, record);
     }

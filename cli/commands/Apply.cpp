@@ -1,8 +1,10 @@
 // apply: an annotated table back as it was, the added fields taken away, and
-// the NeedLevel of each record whose NeedLow or NeedHigh was edited packed
-// from the edited halves.
+// the NeedLevel of each edited record set: packed from its edited halves, or
+// as the user typed it.
 #include "cli/Changes.h"
+#include "cli/Kinds.h"
 #include "cli/TableCommand.h"
+#include "cli/Text.h"
 #include "core/Calculator.h"
 
 #include <algorithm>
@@ -13,89 +15,147 @@ namespace cli {
 
 namespace {
 
-// Where the added fields begin in a record: the delimiter before the first
-// of them. Nothing for a record that has not that many fields.
-std::optional<size_t> AddedStart(const TRecord& record) {
-    if (record.Fields.size() <= AddedColumns.size()) {
-        return std::nullopt;
-    }
-    return record.Fields[record.Fields.size() - AddedColumns.size()].Begin - 1;
-}
+using TClass = TClassifiedRecord::TClass;
 
-// An edited half: nothing when the field is empty or NULL (a record of no kind),
-// else the number or the finding that says why it is none.
-struct THalf {
+// Where annotate's fields are: found in the header by their names, or,
+// without a header, the last ones of every record.
+struct TAddedLayout {
+    std::array<std::optional<size_t>, AddedColumns.size()> Columns{};
+    std::vector<bool> IsAdded; // by column
+};
+
+// A number of an added field: nothing when the field is empty or NULL, else
+// the number or the finding that says why it is none.
+struct TNumber {
     bool Given = false;
-    uint16_t Value = 0;
+    int64_t Value = 0;
     std::string Problem;
 };
 
-THalf ReadHalf(const TTableReader& reader, const TRecord& record, size_t index) {
-    const TFieldText field = reader.Field(record, index);
+TNumber ReadNumber(const TTableReader& reader, const TRecord& record, size_t column,
+                   std::string_view name, int64_t first, int64_t last, std::string_view what) {
+    const TFieldText field = reader.Field(record, column);
     if (field.Kind == TFieldText::TKind::Null ||
         (field.Kind == TFieldText::TKind::Text && field.Text.empty())) {
         return {};
     }
-    const std::string_view name = AddedColumns[index + AddedColumns.size() - record.Fields.size()];
-    uint32_t value = 0;
+    int64_t value = 0;
     const std::string& text = field.Text;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (field.Kind != TFieldText::TKind::Text || error != std::errc() ||
-        end != text.data() + text.size() || value > 65535) {
+        end != text.data() + text.size() || value < first || value > last) {
         return {true, 0,
-                std::string(name) + ": '" + core::VisibleText(text) +
-                    "' is not a half of NeedLevel, a number from 0 to 65535"};
+                std::string(name) + ": '" + core::VisibleText(text) + "' is not " +
+                    std::string(what)};
     }
-    return {true, static_cast<uint16_t>(value), {}};
+    return {true, value, {}};
 }
 
-// Why a record's edited halves cannot be taken, or nothing.
-std::string_view EditProblem(const THalf& low, const THalf& high, bool ownFields,
-                             const TClassifiedRecord& classified) {
-    using TClass = TClassifiedRecord::TClass;
-    if (!low.Problem.empty()) {
-        return low.Problem;
-    }
-    if (!high.Problem.empty()) {
-        return high.Problem;
-    }
-    if (low.Given && !ownFields) {
-        return "has no Need or NeedLevel field of its own";
-    }
-    if (low.Given != high.Given) {
-        return "NeedLow and NeedHigh are edited together or not at all";
-    }
-    if (low.Given && classified.Class == TClass::Null) {
-        return "Need or NeedLevel is NULL";
-    }
-    if (low.Given && classified.Class == TClass::BadField) {
-        return classified.Finding;
-    }
-    return {};
+// The text of an added field, empty for NULL.
+std::string TextOf(const TTableReader& reader, const TRecord& record, size_t column) {
+    const TFieldText field = reader.Field(record, column);
+    return field.Kind == TFieldText::TKind::Text ? field.Text : std::string();
 }
 
-// The header without the added columns; throws when it has not got them.
-std::string HeaderWithoutAdded(const TTableReader& reader) {
-    const std::vector<std::string>& header = reader.Header();
-    bool added = header.size() > AddedColumns.size();
-    for (size_t i = 0; added && i < AddedColumns.size(); ++i) {
-        added = reader.HeaderName(header.size() - AddedColumns.size() + i) == AddedColumns[i];
+std::string Names(const std::vector<std::string_view>& names) {
+    std::string joined;
+    for (const std::string_view name : names) {
+        joined.append(joined.empty() ? "" : ", ").append(name);
     }
-    if (!added) {
-        std::string names;
-        for (const std::string_view name : AddedColumns) {
-            names.append(names.empty() ? "" : ", ").append(name);
+    return joined;
+}
+
+// Throws when the header has not got annotate's columns, or has one twice.
+TAddedLayout LayoutOfHeader(const TTableReader& reader) {
+    TAddedLayout layout;
+    const size_t count = reader.Header().size();
+    layout.IsAdded.assign(count, false);
+    std::vector<std::string_view> missing;
+    for (size_t added = 0; added < AddedColumns.size(); ++added) {
+        for (size_t column = 0; column < count; ++column) {
+            if (!SameIgnoringCase(reader.HeaderName(column), AddedColumns[added])) {
+                continue;
+            }
+            if (layout.Columns[added]) {
+                throw EUnreadableTable(1,
+                                       "two columns are named " + std::string(AddedColumns[added]));
+            }
+            layout.Columns[added] = column;
+            layout.IsAdded[column] = true;
         }
-        throw EUnreadableTable(1, "the header does not end in the columns annotate adds (" + names +
-                                      ")");
+        // Tables annotated before NeedLevelRead was added have the others.
+        if (!layout.Columns[added] && added != AddedLevelRead) {
+            missing.push_back(AddedColumns[added]);
+        }
     }
-    if (std::max(reader.NeedColumn(), reader.LevelColumn()) >=
-        header.size() - AddedColumns.size()) {
+    if (!missing.empty()) {
+        throw EUnreadableTable(1, "the header lacks the columns annotate adds: " + Names(missing) +
+                                      " (a table annotate wrote has " +
+                                      Names({AddedColumns.begin(), AddedColumns.end()}) + ")");
+    }
+    if (layout.IsAdded[reader.NeedColumn()] || layout.IsAdded[reader.LevelColumn()]) {
         throw EUnreadableTable(1,
                                "the Need or NeedLevel column is one of the columns annotate adds");
     }
-    const TRecord& record = reader.HeaderRecord();
-    return std::string(record.Text.substr(0, *AddedStart(record))) + std::string(record.LineEnd);
+    return layout;
+}
+
+// Without a header, annotate's fields are the last of each record, as many
+// as the first record shows.
+TAddedLayout LayoutOfRecord(const TTableReader& reader, const TRecord& record) {
+    TAddedLayout layout;
+    const size_t count = record.Fields.size();
+    if (count <= AddedColumns.size() ||
+        std::max(reader.NeedColumn(), reader.LevelColumn()) >= count - AddedColumns.size()) {
+        throw EUnreadableTable(
+            record.Line, "has " + std::to_string(count) + " fields, too few for its own and the " +
+                             std::to_string(AddedColumns.size()) + " annotate adds");
+    }
+    layout.IsAdded.assign(count, false);
+    for (size_t added = 0; added < AddedColumns.size(); ++added) {
+        layout.Columns[added] = count - AddedColumns.size() + added;
+        layout.IsAdded[count - AddedColumns.size() + added] = true;
+    }
+    return layout;
+}
+
+// The bytes of a record without annotate's fields, the NeedLevel field's
+// text replaced by level where one is given, quoted as the field was.
+std::string WithoutAdded(TTableReader& reader, const TRecord& record, const TAddedLayout& layout,
+                         const std::string* level) {
+    std::string text;
+    size_t copied = 0;
+    const auto copyTo = [&](size_t end) {
+        if (end > copied) {
+            text.append(record.Text.substr(copied, end - copied));
+            copied = end;
+        }
+    };
+    const std::vector<TFieldSpan>& fields = record.Fields;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (layout.IsAdded[i]) {
+            // The field goes with the delimiter before it, or the first with the one after it.
+            const bool first = i == 0;
+            copyTo(first ? fields[i].Begin : fields[i - 1].End);
+            copied = std::max(copied, first && fields.size() > 1 ? fields[1].Begin : fields[i].End);
+        } else if (level && i == reader.LevelColumn()) {
+            copyTo(fields[i].Begin);
+            if (reader.Quoting() && record.Raw(i).starts_with('"')) {
+                text.append("\"").append(*level).append("\"");
+            } else {
+                reader.AppendField(text, *level);
+            }
+            copied = fields[i].End;
+        }
+    }
+    copyTo(record.Body().size());
+    text += record.LineEnd;
+    return text;
+}
+
+// What annotate wrote of a record's kinds, or would write after the edit.
+bool SameKindTexts(const TKindTexts& texts, const std::array<std::string, 3>& found) {
+    return texts.Kind == found[0] && texts.Low == found[1] && texts.High == found[2];
 }
 
 class TApply : public TTableCommand {
@@ -103,67 +163,178 @@ public:
     TRecordOutput::TMode Mode(const TSettings& settings) const override {
         return ChangeMode(settings);
     }
-    // Its own fields are judged only where a record's halves were edited:
-    // annotate has told of the others already.
+    TFieldCountRule FieldCountRule() const override { return TFieldCountRule::Report; }
+    // A record's own fields are judged only where it was edited: annotate
+    // has told of the others already.
     bool ReportsBadFields() const override { return false; }
 
     void Header(TTableRun& run) override {
         if (run.Reader.Options().Header) {
-            run.Output.Write(run.Reader.HeaderRecord(), HeaderWithoutAdded(run.Reader));
+            layout_ = LayoutOfHeader(run.Reader);
+            run.Output.Write(
+                run.Reader.HeaderRecord(),
+                WithoutAdded(run.Reader, run.Reader.HeaderRecord(), *layout_, nullptr));
         }
     }
 
     void Record(TTableRun& run, const TClassifiedRecord& classified) override {
         const TRecord& record = classified.Record;
-        const std::optional<size_t> start = AddedStart(record);
-        if (!start) {
-            if (classified.Class != TClassifiedRecord::TClass::Unreadable) {
-                run.Findings.Report(record, "lacks the fields annotate adds");
-            }
-            run.Output.Write(record, record.Text);
+        const bool firstWithoutHeader = !layout_;
+        if (firstWithoutHeader) {
+            layout_ = LayoutOfRecord(run.Reader, record);
+        }
+        if (classified.ExpectedFields) {
+            Misfit(run, record);
             return;
         }
-        text_.assign(record.Text.substr(0, *start)).append(record.LineEnd);
         std::optional<TChange> change;
-        if (classified.Class != TClassifiedRecord::TClass::Unreadable) {
-            change = Edited(run, classified, *start);
+        std::string level;
+        if (classified.Class != TClass::Unreadable) {
+            if (const auto edit = Edit(run, classified, firstWithoutHeader)) {
+                change = ChangeOf({classified.Requirement.Need, edit->first}, edit->second);
+                level = core::IntToStr(edit->second);
+                ++changed_;
+            }
         }
-        run.Output.Write(record, text_, change);
+        const bool rewritten = change && change->After != classified.Requirement.Level;
+        run.Output.Write(record,
+                         WithoutAdded(run.Reader, record, *layout_, rewritten ? &level : nullptr),
+                         change);
     }
 
     TCounts Counts(const TTableRun&) const override { return {{"changed", changed_}}; }
 
 private:
-    // The change the edited halves make, or nothing; a finding where they
-    // cannot be taken.
-    std::optional<TChange> Edited(TTableRun& run, const TClassifiedRecord& classified,
-                                  size_t start) {
-        TTableReader& reader = run.Reader;
-        const TRecord& record = classified.Record;
-        const size_t first = record.Fields.size() - AddedColumns.size();
-        // A record too short for its own Need and NeedLevel has only empty halves.
-        const bool ownFields = std::max(reader.NeedColumn(), reader.LevelColumn()) < first;
-        const THalf low = ReadHalf(reader, record, first + AddedLow);
-        const THalf high = ReadHalf(reader, record, first + AddedHigh);
-        const std::string_view problem = EditProblem(low, high, ownFields, classified);
-        if (!problem.empty()) {
-            run.Findings.Report(record, problem);
-            return std::nullopt;
+    std::optional<size_t> Column(size_t added) const { return layout_->Columns[added]; }
+
+    // A record of another number of fields than the header, which the loop
+    // has reported: which field is which cannot be told, so it is written as
+    // it was. Only where it ends in the empty fields annotate adds to a
+    // record it cannot read are they taken away again: it was such a record.
+    void Misfit(TTableRun& run, const TRecord& record) {
+        const size_t count = record.Fields.size();
+        bool addedEmpty = count > AddedColumns.size();
+        for (size_t i = count - std::min(count, AddedColumns.size()); addedEmpty && i < count;
+             ++i) {
+            const TFieldText field = run.Reader.Field(record, i);
+            addedEmpty = field.Kind == TFieldText::TKind::Null ||
+                         (field.Kind == TFieldText::TKind::Text && field.Text.empty());
         }
-        if (!low.Given) {
-            return std::nullopt;
+        if (!addedEmpty) {
+            run.Output.Pass(record);
+            return;
         }
-        const TRequirement& requirement = classified.Requirement;
-        const int32_t after = core::PackNeedLevel(low.Value, high.Value);
-        if (after == requirement.Level) {
-            return std::nullopt;
-        }
-        ++changed_;
-        text_ = reader.ReplaceField(record, reader.LevelColumn(), core::IntToStr(after), start);
-        return ChangeOf(requirement, after);
+        const size_t start = record.Fields[count - AddedColumns.size()].Begin - 1;
+        run.Output.Write(record,
+                         std::string(record.Text.substr(0, start)) + std::string(record.LineEnd));
     }
 
-    std::string text_;
+    // The NeedLevel the record held when annotated and the one it is to
+    // hold now, where they differ; nothing, with a finding where the edit
+    // cannot be taken.
+    // Without a header, what the first record's last fields hold decides
+    // whether they are annotate's at all: a table never annotated is refused
+    // before a record is written.
+    std::optional<std::pair<int32_t, int32_t>>
+    Edit(TTableRun& run, const TClassifiedRecord& classified, bool firstWithoutHeader) {
+        std::string problem;
+        const auto edit = EditOrProblem(run.Reader, classified, problem);
+        if (!problem.empty() && firstWithoutHeader) {
+            throw EUnreadableTable(classified.Record.Line,
+                                   "the last " + std::to_string(AddedColumns.size()) +
+                                       " fields are not those annotate adds: " + problem);
+        }
+        if (!problem.empty()) {
+            run.Findings.Report(classified.Record, problem);
+        }
+        return edit;
+    }
+
+    std::optional<std::pair<int32_t, int32_t>> EditOrProblem(const TTableReader& reader,
+                                                             const TClassifiedRecord& classified,
+                                                             std::string& problem) const {
+        const TRecord& record = classified.Record;
+        const TNumber low = Half(reader, record, AddedLow);
+        const TNumber high = Half(reader, record, AddedHigh);
+        const TNumber read =
+            Column(AddedLevelRead)
+                ? ReadNumber(reader, record, *Column(AddedLevelRead), AddedColumns[AddedLevelRead],
+                             INT32_MIN, INT32_MAX, "a NeedLevel, a 32-bit integer")
+                : TNumber{};
+        for (const TNumber* number : {&low, &high, &read}) {
+            if (!number->Problem.empty()) {
+                problem = number->Problem;
+                return std::nullopt;
+            }
+        }
+        if (low.Given != high.Given) {
+            problem = "NeedLow and NeedHigh are edited together or not at all";
+            return std::nullopt;
+        }
+        const bool readable =
+            classified.Class == TClass::Kinds || classified.Class == TClass::OtherCode;
+        if (!low.Given && !read.Given) {
+            return std::nullopt; // a record annotate could not read, or of no kind, untouched
+        }
+        if (!readable) {
+            problem =
+                classified.Class == TClass::Null ? "Need or NeedLevel is NULL" : classified.Finding;
+            return std::nullopt;
+        }
+        const int32_t now = classified.Requirement.Level;
+        // Before NeedLevelRead, the table's NeedLevel was all there was to go by.
+        const int32_t was = read.Given ? static_cast<int32_t>(read.Value) : now;
+        const std::optional<int32_t> packed =
+            low.Given ? std::optional(core::PackNeedLevel(static_cast<int32_t>(low.Value),
+                                                          static_cast<int32_t>(high.Value)))
+                      : std::nullopt;
+        if (!KindTextsFit(reader, record, classified.Requirement.Need, {was, now, packed})) {
+            problem = "NeedKind or a meaning was edited, or Need was: apply changes NeedLevel "
+                      "only by NeedLevel, NeedLow and NeedHigh; NeedLevel kept";
+            return std::nullopt;
+        }
+        const bool levelEdited = now != was;
+        const bool halvesEdited = packed && *packed != was;
+        int32_t after = was;
+        if (levelEdited && halvesEdited && *packed != now) {
+            problem = "NeedLevel and its halves were both edited, and disagree (NeedLevel " +
+                      core::IntToStr(now) + ", NeedLow and NeedHigh " + core::IntToStr(*packed) +
+                      "): NeedLevel kept";
+            return std::nullopt;
+        }
+        if (levelEdited) {
+            after = now;
+        } else if (halvesEdited) {
+            after = *packed;
+        }
+        if (after == was) {
+            return std::nullopt;
+        }
+        return std::pair(was, after);
+    }
+
+    TNumber Half(const TTableReader& reader, const TRecord& record, size_t added) const {
+        return ReadNumber(reader, record, *Column(added), AddedColumns[added], 0, 65535,
+                          "a half of NeedLevel, a number from 0 to 65535");
+    }
+
+    // Whether the kind and meanings are those annotate wrote for the record,
+    // or those of a NeedLevel it was edited to.
+    bool KindTextsFit(const TTableReader& reader, const TRecord& record, int32_t need,
+                      std::initializer_list<std::optional<int32_t>> levels) const {
+        const std::array<std::string, 3> found{TextOf(reader, record, *Column(AddedKind)),
+                                               TextOf(reader, record, *Column(AddedLowMeaning)),
+                                               TextOf(reader, record, *Column(AddedHighMeaning))};
+        for (const std::optional<int32_t> level : levels) {
+            if (level && SameKindTexts(KindTexts(FittingKinds(need, core::UnpackNeedLevel(*level))),
+                                       found)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::optional<TAddedLayout> layout_;
     size_t changed_ = 0;
 };
 
@@ -178,8 +349,8 @@ extern const TCommand ApplyCommand{
     .Name = "apply",
     .Operands = "[OPTIONS] [FILE]",
     .Summary = "an annotated table back as it was before annotate, the added fields taken\n"
-               "away, the NeedLevel of each record whose NeedLow or NeedHigh was edited\n"
-               "packed from the edited halves",
+               "away, the NeedLevel of each edited record set: packed from its edited\n"
+               "NeedLow and NeedHigh, or as it was typed into NeedLevel",
     .Validate = ValidateChangeOptions,
     .Run = Run,
 };

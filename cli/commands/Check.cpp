@@ -34,7 +34,7 @@ public:
     TRecordOutput::TMode Mode(const TSettings&) const override {
         return TRecordOutput::TMode::Findings;
     }
-    bool ReportsFieldCount() const override { return true; }
+    TFieldCountRule FieldCountRule() const override { return TFieldCountRule::Report; }
 
     void Header(TTableRun&) override {}
 

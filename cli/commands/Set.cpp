@@ -25,6 +25,7 @@ public:
     TRecordOutput::TMode Mode(const TSettings& settings) const override {
         return ChangeMode(settings);
     }
+    TFieldCountRule FieldCountRule() const override { return TFieldCountRule::ReportAndPass; }
 
     void Header(TTableRun& run) override {
         if (run.Reader.Options().Header) {

@@ -325,14 +325,14 @@ expect(check_bare_cr_line_ends ARGS check bare-cr.csv IN_DIR "${TABLES}"
     OUT "bare-cr.csv:3: the low half of NeedLevel is a class under Need 10: 0, 1 or 2, not 5\n"
     ERR "bare-cr.csv: records read: 2, checked: 2, with other codes: 0, findings: 1\n" STATUS 1)
 expect(annotate_quiet_on_codes_of_no_kind ARGS annotate STDIN "Need,NeedLevel\n0,0\n0,5\n7,1\n"
-    OUT "Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh\n0,0,,,,,\n0,5,,,,,\n7,1,,,,,\n"
+    OUT "Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh,NeedLevelRead\n0,0,,,,,,0\n0,5,,,,,,5\n7,1,,,,,,1\n"
     ERR "<stdin>: records read: 3, annotated: 0, with other codes: 3, findings: 0\n" STATUS 0)
 set(open_quote "Need,NeedLevel,Name\n10,2621441,\"Sword\n10,5,Bad\n10,7,Bad\n")
 expect(check_quote_never_closed ARGS check STDIN "${open_quote}"
     OUT "<stdin>:2: a quoted field that begins on line 2 is never closed\n"
     ERR "<stdin>: records read: 1, checked: 0, with other codes: 0, findings: 1\n" STATUS 1)
 expect(annotate_quote_never_closed_kept ARGS annotate STDIN "${open_quote}"
-    OUT "Need,NeedLevel,Name,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh\n10,2621441,\"Sword\n10,5,Bad\n10,7,Bad\n"
+    OUT "Need,NeedLevel,Name,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh,NeedLevelRead\n10,2621441,\"Sword\n10,5,Bad\n10,7,Bad\n"
     ERR "<stdin>:2: a quoted field that begins on line 2 is never closed
 <stdin>: records read: 1, annotated: 0, with other codes: 0, findings: 1\n" STATUS 1)
 # An encoding decided from the table's first 4 MiB holds for the rest; where
@@ -505,17 +505,90 @@ expect(set_sql_without_key ARGS set --rule "need=10 => high=45" --sql items STDI
     OUT "" ERR "<stdin>: --sql needs --key COLUMN, the column that tells records apart\n" STATUS 2)
 expect(set_sql_key_column_missing ARGS set --rule "need=10 => high=45" --sql items --key Id
     STDIN "${editable}" OUT "" ERR "<stdin>:1: the header has no column 'Id'\n" STATUS 2)
+set(kind10 "需要职业与等级,职业(0=战 1=法 2=道)")
+set(high10 "佩戴需要等级")
+# A table annotated before NeedLevelRead was added: its halves decide.
 expect(apply_edited_halves ARGS apply --key Idx
-    STDIN "Idx,Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh\n1,10,\"2621440\",k,m,1,m,45\n2,10,2621440,k,m,0,m,40\n3,99,5,,,,,\n4,10,2621440,k,m,70000,m,40\n"
+    STDIN "Idx,Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh\n1,10,\"2621440\",${kind10},1,${high10},45\n2,10,2621440,${kind10},0,${high10},40\n3,99,5,,,,,\n4,10,2621440,${kind10},70000,${high10},40\n"
     OUT "Idx,Need,NeedLevel\n1,10,\"2949121\"\n2,10,2621440\n3,99,5\n4,10,2621440\n"
     ERR "<stdin>:5: Idx 4: NeedLow: '70000' is not a half of NeedLevel, a number from 0 to 65535
 <stdin>: records read: 4, changed: 1, findings: 1\n" STATUS 1)
+# What a spreadsheet does to an annotated table: each edit is taken, or
+# reported and the record kept as it was, never silently undone or shifted.
+set(added "NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh,NeedLevelRead")
+string(REPLACE "," ", " added_names "${added}")
+set(annotated_head "Idx,Name,Need,NeedLevel,${added}\n")
+set(sword "1,Sword,10,2621440,${kind10},0,${high10},40,2621440\n")
+set(robe "2,Robe,0,7,,,,,,7\n")
+set(plain_head "Idx,Name,Need,NeedLevel\n")
+set(plain_robe "2,Robe,0,7\n")
+set(read_two "<stdin>: records read: 2, ")
+foreach(row
+        # name | the Sword record as edited | what apply writes of it | findings | changed
+        "halves_edited|1,Sword,10,2621440,${kind10},0,${high10},45,2621440|1,Sword,10,2949120||1"
+        "level_edited_directly|1,Sword,10,2949125,${kind10},0,${high10},40,2621440|1,Sword,10,2949125||1"
+        "both_edited_alike|1,Sword,10,2949125,${kind10},5,${high10},45,2621440|1,Sword,10,2949125||1"
+        "both_edited_apart|1,Sword,10,2949125,${kind10},0,${high10},41,2621440|1,Sword,10,2949125|<stdin>:2: Idx 1: NeedLevel and its halves were both edited, and disagree (NeedLevel 2949125, NeedLow and NeedHigh 2686976): NeedLevel kept\n|0"
+        "kind_edited|1,Sword,10,2621440,需要职业与攻击,职业(0=战 1=法 2=道),0,${high10},45,2621440|1,Sword,10,2621440|<stdin>:2: Idx 1: NeedKind or a meaning was edited, or Need was: apply changes NeedLevel only by NeedLevel, NeedLow and NeedHigh\; NeedLevel kept\n|0"
+        "need_edited|1,Sword,11,2621440,${kind10},0,${high10},45,2621440|1,Sword,11,2621440|<stdin>:2: Idx 1: NeedKind or a meaning was edited, or Need was: apply changes NeedLevel only by NeedLevel, NeedLow and NeedHigh\; NeedLevel kept\n|0"
+        "numbers_quoted|1,Sword,10,\"2621440\",${kind10},\"0\",${high10},\"45\",\"2621440\"|1,Sword,10,\"2949120\"||1"
+        "cell_added|1,Sword,10,2621440,${kind10},0,${high10},45,2621440,|1,Sword,10,2621440,${kind10},0,${high10},45,2621440,|<stdin>:2: Idx 1: has 11 fields, the header 10\n|0"
+        "cell_deleted|1,Sword,10,2621440,${kind10},${high10},45,2621440|1,Sword,10,2621440,${kind10},${high10},45,2621440|<stdin>:2: Idx 1: has 9 fields, the header 10\n|0"
+        "half_out_of_range|1,Sword,10,2621440,${kind10},0,${high10},65536,2621440|1,Sword,10,2621440|<stdin>:2: Idx 1: NeedHigh: '65536' is not a half of NeedLevel, a number from 0 to 65535\n|0")
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 name)
+    list(GET row 1 edited)
+    list(GET row 2 written)
+    list(GET row 3 findings)
+    list(GET row 4 changed)
+    set(status 0)
+    if(NOT findings STREQUAL "")
+        set(status 1)
+    endif()
+    string(REGEX MATCHALL "\n" lines "${findings}")
+    list(LENGTH lines finding_count)
+    expect(apply_${name} ARGS apply --key Idx STDIN "${annotated_head}${edited}\n${robe}"
+        OUT "${plain_head}${written}\n${plain_robe}"
+        ERR "${findings}${read_two}changed: ${changed}, findings: ${finding_count}\n" STATUS ${status})
+endforeach()
+expect(apply_other_code_level_edited ARGS apply --list --key Idx
+    STDIN "${annotated_head}${sword}2,Robe,0,8,,,,,,7\n"
+    OUT "<stdin>:3: Idx 2: NeedLevel 7 -> 8 (low 7 -> 8)\n"
+    ERR "${read_two}changed: 1, findings: 0\n" STATUS 0)
+expect(apply_empty_cell_deleted_kept_whole ARGS apply --key Idx
+    STDIN "${annotated_head}${sword}2,Robe,0,7,,,,,7\n"
+    OUT "${plain_head}1,Sword,10,2621440\n2,Robe,0,7,,,,,7\n"
+    ERR "<stdin>:3: Idx 2: has 9 fields, the header 10\n${read_two}changed: 0, findings: 1\n" STATUS 1)
+expect(apply_columns_reordered ARGS apply
+    STDIN "Idx,NeedHigh,Name,Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedLevelRead\n1,45,Sword,10,2621440,${kind10},0,${high10},2621440\n"
+    OUT "Idx,Name,Need,NeedLevel\n1,Sword,10,2949120\n"
+    ERR "<stdin>: records read: 1, changed: 1, findings: 0\n" STATUS 0)
+expect(apply_column_renamed ARGS apply
+    STDIN "Idx,Name,Need,NeedLevel,NeedKind,NeedLowMeaning,Low,NeedHighMeaning,NeedHigh,NeedLevelRead\n${sword}"
+    OUT "" ERR "<stdin>:1: the header lacks the columns annotate adds: NeedLow (a table annotate wrote has ${added_names})\n" STATUS 2)
+expect(apply_never_annotated_without_header ARGS apply --no-header --need 2 --level 3
+    STDIN "1,10,2621440,5,6,7,8,9,17\n2,10,2621440,5,6,7,8,9,17\n"
+    OUT "" ERR "<stdin>:1: the last 6 fields are not those annotate adds: NeedKind or a meaning was edited, or Need was: apply changes NeedLevel only by NeedLevel, NeedLow and NeedHigh; NeedLevel kept\n" STATUS 2)
+expect(apply_sql_level_edited_directly ARGS apply --sql items --key Idx --dialect sqlite
+    STDIN "${annotated_head}1,Sword,10,2949125,${kind10},0,${high10},40,2621440\n${robe}"
+    OUT_MATCHES "\nUPDATE [^\n]* = 2949125 WHERE [^\n]*\n" ERR_MATCHES "changed: 1, findings: 0\n$" STATUS 0)
+# Exports that split a record at a tab inside a name: the record is reported
+# and kept as it was, never edited by counting its fields.
+set(tab_split "Idx\tName\tNeed\tNeedLevel\n1\tBig\tSword\t10\t2621440\n2\tRobe\t10\t2621440\n")
+expect(set_record_with_more_fields_kept ARGS set --rule "need=10 => high=45" STDIN "${tab_split}"
+    OUT "Idx\tName\tNeed\tNeedLevel\n1\tBig\tSword\t10\t2621440\n2\tRobe\t10\t2949120\n"
+    ERR "<stdin>:2: has 5 fields, the header 4
+<stdin>: rule 1 'need=10 => high=45': 1 changed
+<stdin>: records read: 2, changed: 1, findings: 1\n" STATUS 1)
+expect(set_sql_no_statement_for_a_record_with_more_fields ARGS set --rule "need=10 => high=45"
+    --sql items --key Idx --dialect sqlite STDIN "${tab_split}"
+    OUT_MATCHES "^BEGIN;\n[^\n]*UPDATE [^\n]* = 2\;\n[^U]*$" ERR_MATCHES "^<stdin>:2: Idx 1: has 5 fields" STATUS 1)
 expect(apply_level_among_the_added_columns ARGS apply --level 7
     STDIN "Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh\n10,1,k,m,1,m,0\n"
     OUT "" ERR "<stdin>:1: the Need or NeedLevel column is one of the columns annotate adds\n"
     STATUS 2)
 expect(apply_needs_the_added_columns ARGS apply items.csv IN_DIR "${TABLES}" OUT ""
-    ERR "items.csv:1: the header does not end in the columns annotate adds (NeedKind, NeedLowMeaning, NeedLow, NeedHighMeaning, NeedHigh)\n"
+    ERR "items.csv:1: the header lacks the columns annotate adds: NeedKind, NeedLowMeaning, NeedLow, NeedHighMeaning, NeedHigh (a table annotate wrote has NeedKind, NeedLowMeaning, NeedLow, NeedHighMeaning, NeedHigh, NeedLevelRead)\n"
     STATUS 2)
 
 # annotate | apply gives back every table as it was, byte for byte.

@@ -17,7 +17,7 @@ status=$?
 header=$(head -n 1 "$scratch/out")
 errors=$(cat "$scratch/err")
 if [ "$status" -ne 2 ] || [ "$errors" != "needlevel: out of memory" ] ||
-    [ "$header" != "Need,NeedLevel,Note,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh" ]; then
+    [ "$header" != "Need,NeedLevel,Note,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh,NeedLevelRead" ]; then
     echo "status: $status, errors: [$errors], first line: [$header]"
     exit 1
 fi
