@@ -38,11 +38,11 @@ table or an option cannot be used, or a read or write failed.
   Name,Need,NeedLevel
   "Sword, old",10,2621441
   $ needlevel annotate items.csv
-  Name,Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh
-  "Sword, old",10,2621441,需要职业与等级,职业(0=战 1=法 2=道),1,佩戴需要等级,40
+  Name,Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh,NeedLevelRead
+  "Sword, old",10,2621441,需要职业与等级,职业(0=战 1=法 2=道),1,佩戴需要等级,40,2621441
   $ needlevel check --key Name items.csv > findings.txt
   $ needlevel set --rule 'need=10 low=0 high=40 => high=45' items.csv > new.csv
-  $ needlevel annotate items.csv > edit.csv    # then edit NeedLow, NeedHigh
+  $ needlevel annotate items.csv > edit.csv    # then edit NeedLow, NeedHigh or NeedLevel
   $ needlevel apply edit.csv > items.csv
   $ mysql -e 'SELECT * FROM items' game | needlevel set --format mysql \
         --rule 'need=44 high=100 => high=120' --sql items --key Idx | mysql game
