@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace core {
 
 namespace {
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
+
+// First and last of each run of Bidi_Control characters.
+constexpr std::pair<char32_t, char32_t> BidirectionalControls[] = {
+    {0x061C, 0x061C},
+    {0x200E, 0x200F},
+    {0x202A, 0x202E},
+    {0x2066, 0x2069},
+};
 
 // 1 to 4 for a byte that can start a sequence, 0 for one that cannot.
 size_t SequenceLength(unsigned char lead) {
@@ -27,10 +36,8 @@ size_t SequenceLength(unsigned char lead) {
 // rather than showing a glyph: they would cut or turn the message around.
 bool ActsInsteadOfShowing(char32_t c) {
     const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
-    const bool bidi = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-                      (c >= 0x2066 && c <= 0x2069);
     const bool separator = c == 0x2028 || c == 0x2029;
-    return control || bidi || separator;
+    return control || IsBidirectionalControl(c) || separator;
 }
 
 void AppendHex(std::string& out, uint32_t value, int digits) {
@@ -40,6 +47,15 @@ void AppendHex(std::string& out, uint32_t value, int digits) {
 }
 
 } // namespace
+
+bool IsBidirectionalControl(char32_t c) {
+    for (const auto& [first, last] : BidirectionalControls) {
+        if (c >= first && c <= last) {
+            return true;
+        }
+    }
+    return false;
+}
 
 char32_t EncodedSurrogate(std::string_view text) {
     if (text.size() < 3 || static_cast<unsigned char>(text[0]) != 0xED) {

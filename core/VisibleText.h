@@ -20,6 +20,12 @@ TUtf8Sequence DecodeUtf8(std::string_view text);
 // start with one.
 char32_t EncodedSurrogate(std::string_view text);
 
+// Unicode's bidirectional formatting characters (Bidi_Control): the Arabic
+// letter mark, the left-to-right and right-to-left marks, the embeddings and
+// overrides, and the isolates. Invisible, each changes the direction of the
+// text around it.
+bool IsBidirectionalControl(char32_t c);
+
 // How many characters of a failed text a message names before it is cut.
 inline constexpr size_t ShownTextCharacters = 200;
 

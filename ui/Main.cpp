@@ -82,11 +82,6 @@ constexpr std::pair<char32_t, char32_t> RightToLeftBlocks[] = {
     {0x0590, 0x08FF}, {0xFB1D, 0xFDFF}, {0xFE70, 0xFEFF}, {0x10800, 0x10FFF}, {0x1E800, 0x1EFFF},
 };
 
-bool IsBidirectionalControl(char32_t c) {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
-}
-
 // Whether a text could turn the sentence around it: it holds a character of
 // right-to-left direction or a bidirectional control.
 bool CouldTurnTheSentence(std::string_view text) {
@@ -102,7 +97,7 @@ bool CouldTurnTheSentence(std::string_view text) {
                 return true;
             }
         }
-        if (IsBidirectionalControl(c)) {
+        if (core::IsBidirectionalControl(c)) {
             return true;
         }
         at += decoded.Length;

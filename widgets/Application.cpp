@@ -52,6 +52,17 @@ std::string ErrorBoxText(std::string_view message) {
     return text;
 }
 
+std::string ErrorBoxCopyText(std::string_view caption, std::string_view text,
+                             std::span<const std::string> buttons) {
+    constexpr std::string_view Rule = "---------------------------\n";
+    std::string copied(Rule);
+    copied.append(caption).append("\n").append(Rule).append(text).append("\n").append(Rule);
+    for (const std::string& button : buttons) {
+        copied.append(button).append("   ");
+    }
+    return copied.append("\n").append(Rule);
+}
+
 std::string BreakLongRuns(std::string_view text, std::string_view breakWith) {
     std::string broken;
     broken.reserve(text.size());

@@ -89,6 +89,12 @@ std::string TitleFromExecutablePath(std::string_view path);
 // when the message ends in a character that sorts after ".".
 std::string ErrorBoxText(std::string_view message);
 
+// What Ctrl+C in the error box copies: its caption, text and buttons
+// between rules, laid out as a Windows message box copies them (Win32's own
+// box does so itself).
+std::string ErrorBoxCopyText(std::string_view caption, std::string_view text,
+                             std::span<const std::string> buttons);
+
 // How many characters a run without a blank may take in an error box before
 // it is given a break: at the widest characters a font has, this many still
 // fit well inside any screen.

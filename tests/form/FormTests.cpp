@@ -1,7 +1,8 @@
 #include "tests/NamedRow.h"
-#include "tests/Repeat.h"
+#include "tests/form/FormCases.h"
 #include "tests/form/FormDriver.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -93,6 +94,14 @@ protected:
         return layout;
     }
 
+    // A control of the given size where the layout puts it.
+    static TBounds AtLayoutPlace(std::string_view name, TExtent size) {
+        const auto row =
+            std::find_if(ui::Layout.begin(), ui::Layout.end(),
+                         [name](const widgets::TLayoutRow& r) { return r.Name == name; });
+        return {row->Bounds.Left, row->Bounds.Top, size.Width, size.Height};
+    }
+
     widgets::TControl& Control(std::string_view name) { return *form.FindControl(name); }
 
     // The four boxes, in the order Edit1..Edit4.
@@ -114,28 +123,17 @@ protected:
     }
 };
 
-struct Placement : tests::TNamedRow {
-    TBounds bounds;
-};
-
-const Placement StartLayout[] = {
-    {"Label1", {22, 56, 42, 12}},     {"Label2", {22, 100, 36, 12}},
-    {"Label3", {246, 56, 30, 12}},    {"Label4", {22, 12, 78, 12}},
-    {"Label5", {246, 100, 60, 12}},   {"Button1", {146, 156, 115, 25}},
-    {"Edit1", {146, 53, 79, 20}},     {"Edit2", {146, 97, 79, 20}},
-    {"Button2", {280, 156, 115, 25}}, {"Edit3", {322, 53, 73, 20}},
-    {"ComboBox1", {106, 8, 289, 20}}, {"Edit4", {322, 97, 73, 20}},
-};
-
+// The layout is ui::Layout's, which the browser tests read too (FormCasesJson).
 TEST_F(Form, OpensWithItsDesignedWindowAndLayout) {
     EXPECT_EQ(form.Caption(), "Tessolva");
-    EXPECT_EQ(driver->ClientBounds(), (TBounds{570, 186, 430, 219}));
+    EXPECT_EQ(driver->ClientBounds(),
+              (TBounds{ui::Left, ui::Top, ui::ClientWidth, ui::ClientHeight}));
     EXPECT_EQ(form.Font(), (widgets::TFont{"宋体", 13}));
-    ASSERT_EQ(form.Controls().size(), std::size(StartLayout));
-    for (size_t i = 0; i < std::size(StartLayout); ++i) {
+    ASSERT_EQ(form.Controls().size(), ui::Layout.size());
+    for (size_t i = 0; i < ui::Layout.size(); ++i) {
         const widgets::TControl& control = *form.Controls()[i];
-        EXPECT_EQ(control.Name(), StartLayout[i].name) << "creation order";
-        EXPECT_EQ(control.BoundsRect(), Expected(control.Name(), StartLayout[i].bounds))
+        EXPECT_EQ(control.Name(), ui::Layout[i].Name) << "creation order";
+        EXPECT_EQ(control.BoundsRect(), Expected(control.Name(), ui::Layout[i].Bounds))
             << control.Name();
         EXPECT_EQ(control.Font(), ControlFont) << control.Name();
     }
@@ -165,8 +163,8 @@ TEST_F(Form, LabelsFitTheirCaptionForEveryKind) {
         const core::TRequirementKind& kind = core::RequirementKinds[static_cast<size_t>(row)];
         const TExtent low = Known(kind.LowCaption);
         const TExtent high = Known(kind.HighCaption);
-        EXPECT_EQ(form.Label1.BoundsRect(), (TBounds{22, 56, low.Width, low.Height})) << row;
-        EXPECT_EQ(form.Label2.BoundsRect(), (TBounds{22, 100, high.Width, high.Height})) << row;
+        EXPECT_EQ(form.Label1.BoundsRect(), AtLayoutPlace("Label1", low)) << row;
+        EXPECT_EQ(form.Label2.BoundsRect(), AtLayoutPlace("Label2", high)) << row;
     }
 }
 
@@ -175,18 +173,17 @@ TEST_F(Form, LabelsFitTheirCaptionForEveryKind) {
 // as Wine's substitute is known to.
 TEST_F(Form, SongFontMeasuresAsTheLayoutExpects) {
     if (!driver->UnderWine()) {
-        for (const Placement& placement : StartLayout) {
-            if (auto* label = dynamic_cast<const widgets::TLabel*>(&Control(placement.name))) {
-                EXPECT_EQ(Known(label->Caption()),
-                          (TExtent{placement.bounds.Width, placement.bounds.Height}))
-                    << placement.name;
+        for (const widgets::TLayoutRow& row : ui::Layout) {
+            if (auto* label = dynamic_cast<const widgets::TLabel*>(&Control(row.Name))) {
+                EXPECT_EQ(Known(label->Caption()), (TExtent{row.Bounds.Width, row.Bounds.Height}))
+                    << row.Name;
             }
         }
     }
-    for (const Placement& placement : StartLayout) {
-        if (auto* label = dynamic_cast<const widgets::TLabel*>(&Control(placement.name))) {
+    for (const widgets::TLayoutRow& row : ui::Layout) {
+        if (auto* label = dynamic_cast<const widgets::TLabel*>(&Control(row.Name))) {
             EXPECT_EQ(driver->TextExtent(ControlFont, label->Caption()), Known(label->Caption()))
-                << placement.name;
+                << row.Name;
         }
     }
     for (const core::TRequirementKind& kind : core::RequirementKinds) {
@@ -506,30 +503,10 @@ TEST_F(Form, NoKindChosenMeansNeitherButtonActs) {
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"abc", "0", "0", "abc"}));
 }
 
-struct FailureCase : tests::TNamedRow {
-    const char* low;
-    const char* high;
-    const char* needLevel;
-    const char* button;
-    const char* message;
-};
-
-const FailureCase Failures[] = {
-    {"bad_high_half", "1", "x", "7", "Button1", "'x' is not a valid integer value."},
-    {"both_bad_names_low", " 5 ", "y", "7", "Button1", "' 5 ' is not a valid integer value."},
-    {"bad_needlevel", "1", "2", "abc", "Button2", "'abc' is not a valid integer value."},
-    {"needlevel_out_of_range", "1", "2", "4294967295", "Button2",
-     "'4294967295' is not a valid integer value."},
-    {"empty_needlevel", "1", "2", "", "Button2", "'' is not a valid integer value."},
-    {"format_directives_shown_literally", "%s%n%x", "2", "7", "Button1",
-     "'%s%n%x' is not a valid integer value."},
-    {"chinese_text", "五", "2", "7", "Button1", "'五' is not a valid integer value."},
-};
-
-class FormFailure : public Form, public testing::WithParamInterface<FailureCase> {};
+class FormFailure : public Form, public testing::WithParamInterface<tests::TFailureCase> {};
 
 TEST_P(FormFailure, ShowsTheErrorBoxAndChangesNothing) {
-    const FailureCase& row = GetParam();
+    const tests::TFailureCase& row = GetParam();
     driver->PickWithMouse(1);
     driver->Type(form.Edit1, row.low);
     driver->Type(form.Edit2, row.high);
@@ -543,16 +520,14 @@ TEST_P(FormFailure, ShowsTheErrorBoxAndChangesNothing) {
     EXPECT_TRUE(driver->FormVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(, FormFailure, testing::ValuesIn(Failures),
+INSTANTIATE_TEST_SUITE_P(, FormFailure, testing::ValuesIn(tests::FormFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Form, ResizingMovesNoControl) {
     for (auto [width, height] : {std::pair{800, 600}, std::pair{200, 100}}) {
         driver->ResizeClient(width, height);
-        for (const Placement& placement : StartLayout) {
-            EXPECT_EQ(Control(placement.name).BoundsRect(),
-                      Expected(placement.name, placement.bounds))
-                << placement.name;
+        for (const widgets::TLayoutRow& row : ui::Layout) {
+            EXPECT_EQ(Control(row.Name).BoundsRect(), Expected(row.Name, row.Bounds)) << row.Name;
         }
     }
 }
@@ -683,36 +658,7 @@ TEST_F(Form, CellsPastedWithTheirLineEndsCombine) {
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"1", "40", "10", "2621441"}));
 }
 
-struct HostileTextCase : tests::TNamedRow {
-    std::string text;  // pasted into Edit4
-    std::string shown; // as the error box names it
-    // Isolated from the sentence, which a left-to-right mark then begins:
-    // a text with right-to-left characters or bidirectional controls.
-    bool isolated = false;
-};
-
-using namespace std::string_literals;
-
-const HostileTextCase HostileTexts[] = {
-    {"markup_stays_text", "<b>big</b><i>it</i>", "<b>big</b><i>it</i>"},
-    {"image_tag_loads_nothing", R"(<img src="/usr/share/pixmaps/debian-logo.png">)",
-     R"(<img src="/usr/share/pixmaps/debian-logo.png">)"},
-    {"entity_stays_as_typed", "&lt;&amp;", "&lt;&amp;"},
-    {"ampersand_is_no_mnemonic", "R&D", "R&D"},
-    {"nul_shown", "1\0002"s, "1\\x002"},
-    {"tab_shown", "1\t2", "1\\x092"},
-    {"line_feed_shown", "1\n2", "1\\x0A2"},
-    {"carriage_return_shown", "1\r2", "1\\x0D2"},
-    {"c1_control_shown", "1\u00852", "1\\u00852"},
-    {"right_to_left_override_shown", "\u202E12", "\\u202E12", true},
-    {"right_to_left_text_keeps_the_sentence_left_to_right", "שלום 40", "שלום 40", true},
-    {"arabic_after_digits_isolated", "12عدد", "12عدد", true},
-    {"long_number_wraps_inside_the_box", tests::Repeat("7", 250), tests::Repeat("7", 200) + "…"},
-    {"emoji_wrap_inside_the_screen", tests::Repeat("😀", 300), tests::Repeat("😀", 200) + "…"},
-    {"chinese_wraps_inside_the_screen", tests::Repeat("五", 300), tests::Repeat("五", 200) + "…"},
-};
-
-class HostileText : public Form, public testing::WithParamInterface<HostileTextCase> {};
+class HostileText : public Form, public testing::WithParamInterface<tests::THostileTextCase> {};
 
 TEST_P(HostileText, IsShownLiterallyAndWholeInTheErrorBox) {
     driver->PickWithMouse(0);
@@ -725,14 +671,11 @@ TEST_P(HostileText, IsShownLiterallyAndWholeInTheErrorBox) {
 
     driver->Click(form.Button2);
 
-    const std::string quoted = GetParam().isolated ? "'\u2068" + GetParam().shown + "\u2069'"
-                                                   : "'" + GetParam().shown + "'";
-    ExpectErrorBox((GetParam().isolated ? "\u200E" : "") + quoted +
-                   " is not a valid integer value.");
+    ExpectErrorBox(tests::ExpectedMessage(GetParam()));
     EXPECT_EQ(Boxes(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(, HostileText, testing::ValuesIn(HostileTexts),
+INSTANTIATE_TEST_SUITE_P(, HostileText, testing::ValuesIn(tests::HostileTexts),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Form, AFullUseFromStartToSplit) {

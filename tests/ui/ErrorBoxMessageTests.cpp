@@ -27,6 +27,8 @@ const MessageCase MessageCases[] = {
     {"right_to_left_mark_isolated", "1\u200F2", "1\\u200F2", true},
     {"override_isolated", "\u202E12", "\\u202E12", true},
     {"isolate_isolated", "\u20661", "\\u20661", true},
+    {"arabic_letter_mark_isolated", "1\u061C2", "1\\u061C2", true},
+    {"pop_directional_isolate_isolated", "\u20691", "\\u20691", true},
     {"mebibyte_cut", std::string(1 << 20, '7') + "x", std::string(200, '7') + "…"},
 };
 

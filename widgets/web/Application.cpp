@@ -8,6 +8,9 @@ namespace widgets {
 
 namespace {
 
+// The error box's one button.
+constexpr std::string_view OkCaption = "OK";
+
 std::string CssString(std::string_view text) {
     std::string quoted = "\"";
     for (const char c : text) {
@@ -70,7 +73,10 @@ void TApplication::ProcessMessages() {}
 // the page takes no other input until it closes.
 void TApplication::ShowException(std::string_view message) {
     const std::string text = ErrorBoxText(message);
-    tessolva_page_error_box(title_.data(), title_.size(), text.data(), text.size());
+    const std::string buttons[] = {std::string(OkCaption)};
+    const std::string copied = ErrorBoxCopyText(title_, text, buttons);
+    tessolva_page_error_box(title_.data(), title_.size(), text.data(), text.size(),
+                            OkCaption.data(), OkCaption.size(), copied.data(), copied.size());
 }
 
 } // namespace widgets

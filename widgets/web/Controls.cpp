@@ -10,12 +10,28 @@ namespace widgets {
 
 namespace {
 
+// The page knows a kind by this name, which is also its element's class.
+std::string_view ElementKind(TControlKind kind) {
+    switch (kind) {
+    case TControlKind::Label:
+        return "label";
+    case TControlKind::Edit:
+        return "edit";
+    case TControlKind::Button:
+        return "button";
+    case TControlKind::ComboBox:
+        return "combobox";
+    }
+    return {};
+}
+
 // The page's element for a control, which its events name by the control's
 // address; none arrives before the constructor has run.
 std::unique_ptr<TControl::TPeer> MakePeer(TForm& owner, const TLayoutRow& row, TControl& control) {
     const TBounds& b = row.Bounds;
     auto peer = std::make_unique<TControl::TPeer>();
-    peer->Element = tessolva_page_control(owner.Peer().Panel, static_cast<int>(row.Kind),
+    const std::string_view kind = ElementKind(row.Kind);
+    peer->Element = tessolva_page_control(owner.Peer().Panel, kind.data(), kind.size(),
                                           row.Name.data(), row.Name.size(), b.Left, b.Top, b.Width,
                                           b.Height, row.TabOrder >= 0 ? 1 : 0, &control);
     SetText(peer->Element, row.Text);

@@ -10,9 +10,10 @@
 extern "C" {
 
 widgets::TElement tessolva_page_form(widgets::TForm* form, int width, int height);
-widgets::TElement tessolva_page_control(widgets::TElement panel, int kind, const char* name,
-                                        size_t nameLength, int left, int top, int width, int height,
-                                        int tabStop, widgets::TControl* control);
+widgets::TElement tessolva_page_control(widgets::TElement panel, const char* kind,
+                                        size_t kindLength, const char* name, size_t nameLength,
+                                        int left, int top, int width, int height, int tabStop,
+                                        widgets::TControl* control);
 void tessolva_page_set_text(widgets::TElement element, const char* text, size_t length);
 char* tessolva_page_text(widgets::TElement element, size_t* length);
 void tessolva_page_set_font(widgets::TElement element, const char* families, size_t length,
@@ -29,8 +30,10 @@ int tessolva_page_item_count(widgets::TElement list);
 char* tessolva_page_item_text(widgets::TElement list, int row, size_t* length);
 int tessolva_page_item_index(widgets::TElement list);
 void tessolva_page_show(widgets::TElement panel);
+// copied is what Ctrl+C in the box copies.
 void tessolva_page_error_box(const char* caption, size_t captionLength, const char* text,
-                             size_t textLength);
+                             size_t textLength, const char* button, size_t buttonLength,
+                             const char* copied, size_t copiedLength);
 
 // Called by the page for its events. They never throw.
 void TessolvaButtonClicked(widgets::TButton* button) noexcept;

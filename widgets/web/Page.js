@@ -12,7 +12,6 @@ mergeInto(LibraryManager.library, {
   $TessolvaPage__deps: ['malloc'],
   $TessolvaPage: {
     elements: [null], // handle 0 names no element
-    kinds: ['label', 'edit', 'button', 'combobox'], // in widgets::TControlKind's order
     queuedBoxes: [],
 
     add: function(element) {
@@ -254,7 +253,6 @@ mergeInto(LibraryManager.library, {
       var ok = document.createElement('button');
       ok.id = 'ErrorBox.ok';
       ok.type = 'button';
-      ok.textContent = 'OK';
       buttons.appendChild(ok);
       box.append(caption, body, buttons);
 
@@ -291,16 +289,13 @@ mergeInto(LibraryManager.library, {
           ok.focus();
         }
       }, true);
-      // Ctrl+C copies the caption, the text and the button, laid out as a
-      // Windows message box copies them.
+      // Ctrl+C copies the caption, the text and the button as C++ lays
+      // them out, whatever part of the text is selected.
       document.addEventListener('copy', function(event) {
         if (!box.open) {
           return;
         }
-        var rule = '---------------------------\n';
-        event.clipboardData.setData('text/plain', rule + caption.textContent + '\n' + rule +
-                                    text.textContent + '\n' + rule + ok.textContent + '   \n' +
-                                    rule);
+        event.clipboardData.setData('text/plain', box.tessolvaCopied);
         event.preventDefault();
       });
       box.addEventListener('cancel', function(event) {
@@ -324,6 +319,8 @@ mergeInto(LibraryManager.library, {
       var box = TessolvaPage.errorBox();
       document.getElementById('ErrorBox.caption').textContent = message.caption;
       document.getElementById('ErrorBox.text').textContent = message.text;
+      document.getElementById('ErrorBox.ok').textContent = message.button;
+      box.tessolvaCopied = message.copied;
       box.tessolvaFocusBefore = focusBefore;
       box.showModal();
       document.getElementById('ErrorBox.ok').focus();
@@ -357,12 +354,15 @@ mergeInto(LibraryManager.library, {
   },
 
   tessolva_page_control__deps: ['$TessolvaPage'],
-  tessolva_page_control: function(panelHandle, kind, name, nameLength, left, top, width, height,
-                                  tabStop, control) {
+  // A control by its kind's name ('label', 'edit', 'button', 'combobox'),
+  // which is also its element's class.
+  tessolva_page_control: function(panelHandle, kindName, kindLength, name, nameLength, left, top,
+                                  width, height, tabStop, control) {
     var panel = TessolvaPage.get(panelHandle);
+    var kind = TessolvaPage.decode(kindName, kindLength);
     var id = TessolvaPage.decode(name, nameLength);
     var element;
-    switch (TessolvaPage.kinds[kind]) {
+    switch (kind) {
       case 'label':
         element = document.createElement('span');
         break;
@@ -385,11 +385,11 @@ mergeInto(LibraryManager.library, {
         break;
     }
     element.id = id;
-    element.className = TessolvaPage.kinds[kind];
+    element.className = kind;
     element.style.left = left + 'px';
     element.style.top = top + 'px';
     // A label's size is its caption's.
-    if (TessolvaPage.kinds[kind] !== 'label') {
+    if (kind !== 'label') {
       element.style.width = width + 'px';
       element.style.height = height + 'px';
     }
@@ -400,7 +400,7 @@ mergeInto(LibraryManager.library, {
       element.tabIndex = -1;
     }
     panel.appendChild(element);
-    if (TessolvaPage.kinds[kind] === 'combobox') {
+    if (kind === 'combobox') {
       panel.appendChild(TessolvaPage.makeList(element, id, control));
     }
     return TessolvaPage.add(element);
@@ -514,10 +514,13 @@ mergeInto(LibraryManager.library, {
   // Modal: the page behind it takes no click or key until it closes, and
   // the focus goes back where it was. A second message waits for the first.
   tessolva_page_error_box__deps: ['$TessolvaPage'],
-  tessolva_page_error_box: function(caption, captionLength, text, textLength) {
+  tessolva_page_error_box: function(caption, captionLength, text, textLength, button,
+                                    buttonLength, copied, copiedLength) {
     var message = {
       caption: TessolvaPage.decode(caption, captionLength),
       text: TessolvaPage.decode(text, textLength),
+      button: TessolvaPage.decode(button, buttonLength),
+      copied: TessolvaPage.decode(copied, copiedLength),
     };
     var box = TessolvaPage.errorBox();
     if (box.open) {

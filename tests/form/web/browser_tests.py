@@ -6,9 +6,11 @@ the path a keyboard and a mouse take); text that is not ASCII arrives as an
 input method commits it. What the tests read is what the page shows, and
 names as the browser's accessibility tree gives them to a screen reader.
 The network is off, and the page must neither ask for anything nor log
-anything to the console.
+anything to the console. The window's layout and the failing and hostile
+texts are the form's own tests' (ui/Layout.h, tests/form/FormCases.h), as
+FormCasesJson writes them out.
 
-    browser_tests.py PAGE [SCREENSHOT]
+    browser_tests.py PAGE CASES [SCREENSHOT]
 """
 
 import json
@@ -21,18 +23,15 @@ import unittest
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
-PAGE = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else None
-SCREENSHOT = sys.argv[2] if len(sys.argv) > 2 else None
-PAGE_URL = 'file://' + (PAGE or '')
-
+if len(sys.argv) < 3:
+    sys.exit(__doc__)
+PAGE_URL = 'file://' + os.path.abspath(sys.argv[1])
+with open(sys.argv[2], encoding='utf-8') as cases_file:
+    CASES = json.load(cases_file)
+SCREENSHOT = sys.argv[3] if len(sys.argv) > 3 else None
+CLIENT_SIZE = CASES['layout']['client']
 # Where each control of the layout is, in CSS pixels relative to the form.
-LAYOUT = {
-    'Label1': (22, 56, 42, 12), 'Label2': (22, 100, 36, 12), 'Label3': (246, 56, 30, 12),
-    'Label4': (22, 12, 78, 12), 'Label5': (246, 100, 60, 12),
-    'Button1': (146, 156, 115, 25), 'Edit1': (146, 53, 79, 20), 'Edit2': (146, 97, 79, 20),
-    'Button2': (280, 156, 115, 25), 'Edit3': (322, 53, 73, 20),
-    'ComboBox1': (106, 8, 289, 20), 'Edit4': (322, 97, 73, 20),
-}
+LAYOUT = {c['name']: tuple(c['bounds']) for c in CASES['layout']['controls']}
 TAB_ORDER = ['Button1', 'Edit1', 'Edit2', 'Button2', 'Edit3', 'ComboBox1', 'Edit4']
 BOXES = ['Edit1', 'Edit2', 'Edit3', 'Edit4']
 SONG_FAMILIES = {'AR PL UMing CN', 'AR PL UMing TW', 'SimSun', '宋体'}
@@ -291,7 +290,7 @@ class Opening(PageTest):
         page = self.page
         self.assertEqual(self.browser.title, 'Tessolva')
         self.assertEqual(page.js("""const r = document.querySelector('.form').getBoundingClientRect();
-                                    return [r.width, r.height];"""), [430, 219])
+                                    return [r.width, r.height];"""), CLIENT_SIZE)
         self.assertEqual(page.js("return getComputedStyle(document.querySelector('.form'))"
                                  ".backgroundColor"), page.js(
             "const e = document.createElement('div'); e.style.color = 'ButtonFace';"
@@ -339,9 +338,10 @@ class Opening(PageTest):
         page = self.page
         for row in range(14):
             page.pick_with_keyboard(row)
-            for label, top in (('Label1', 56), ('Label2', 100)):
+            for label in ('Label1', 'Label2'):
                 caption = page.text(label)
-                self.assertEqual(page.bounds(label), (22, top, song_width(caption), 12),
+                left, top = LAYOUT[label][:2]
+                self.assertEqual(page.bounds(label), (left, top, song_width(caption), 12),
                                  (row, caption))
 
 
@@ -539,27 +539,18 @@ class ScreenReaders(PageTest):
 
 
 class Failures(PageTest):
-    CASES = [  # low, high, NeedLevel, button, message
-        ('1', 'x', '7', 'Button1', "'x' is not a valid integer value."),
-        (' 5 ', 'y', '7', 'Button1', "' 5 ' is not a valid integer value."),
-        ('1', '2', 'abc', 'Button2', "'abc' is not a valid integer value."),
-        ('1', '2', '4294967295', 'Button2', "'4294967295' is not a valid integer value."),
-        ('1', '2', '', 'Button2', "'' is not a valid integer value."),
-        ('%s%n%x', '2', '7', 'Button1', "'%s%n%x' is not a valid integer value."),
-        ('五', '2', '7', 'Button1', "'五' is not a valid integer value."),
-    ]
-
     def test_each_failure_shows_the_error_box_and_changes_nothing(self):
-        for low, high, level, button, message in self.CASES:
-            with self.subTest(message):
+        self.assertTrue(CASES['failures'])
+        for case in CASES['failures']:
+            with self.subTest(case['name']):
                 page = Page(self.browser)
                 page.pick_with_mouse(1)
-                page.type('Edit1', low)
-                page.type('Edit2', high)
-                page.type('Edit4', level)
+                page.type('Edit1', case['low'])
+                page.type('Edit2', case['high'])
+                page.type('Edit4', case['needLevel'])
                 before = page.boxes()
-                page.click(button)
-                self.expect_error_box(message)
+                page.click(case['button'])
+                self.expect_error_box(case['message'])
                 self.assertEqual(page.boxes(), before)
 
     def test_no_kind_chosen_means_neither_button_acts(self):
@@ -640,43 +631,22 @@ class ErrorBox(PageTest):
         self.assertEqual(page.focused(), 'Button2')
 
 
-ISOLATED = True
-
-
 class HostileText(PageTest):
-    CASES = [  # pasted into Edit4, as the box names it, whether isolated in the sentence
-        ('<b>big</b><i>it</i>', '<b>big</b><i>it</i>'),
-        ('<img src="/usr/share/pixmaps/debian-logo.png">',
-         '<img src="/usr/share/pixmaps/debian-logo.png">'),
-        ('<script>document.title="x"</script>', '<script>document.title="x"</script>'),
-        ('&lt;&amp;', '&lt;&amp;'),
-        ('1\x002', '1\\x002'),
-        ('1\t2', '1\\x092'),
-        ('1\u00852', '1\\u00852'),
-        ('\u202e12', '\\u202E12', ISOLATED),
-        ('שלום 40', 'שלום 40', ISOLATED),
-        ('12عدد', '12عدد', ISOLATED),
-        ('7' * 250, '7' * 200 + '…'),
-        ('😀' * 300, '😀' * 200 + '…'),
-        ('五' * 300, '五' * 200 + '…'),
-        ('7' * 40000, '7' * 200 + '…'),
-    ]
-
     def test_is_shown_literally_and_whole_in_the_error_box(self):
         # A text that could turn the sentence around is isolated in it, and
         # the message begins with a left-to-right mark.
-        for text, shown, *isolated in self.CASES:
-            with self.subTest(shown[:20]):
+        self.assertTrue(CASES['hostileTexts'])
+        for case in CASES['hostileTexts']:
+            text = case['text']
+            with self.subTest(case['name']):
+                if '\n' in text or '\r' in text:
+                    self.skipTest("a one-line box keeps a pasted text's first line only")
                 page = Page(self.browser)
                 page.pick_with_mouse(0)
                 page.paste('Edit4', text)
                 self.assertEqual(page.boxes()[3], text)
                 page.click('Button2')
-                if isolated:
-                    message = "\u200e'\u2068%s\u2069' is not a valid integer value." % shown
-                else:
-                    message = "'%s' is not a valid integer value." % shown
-                self.expect_error_box(message)
+                self.expect_error_box(case['message'])
                 self.assertEqual(page.boxes()[3], text)
                 self.assertEqual(self.browser.title, 'Tessolva')
 
@@ -766,6 +736,4 @@ class UserScenario(PageTest):
 
 
 if __name__ == '__main__':
-    if not PAGE:
-        sys.exit(__doc__)
     unittest.main(argv=sys.argv[:1], verbosity=2)
