@@ -195,8 +195,13 @@ TEST_F(Form, SongFontMeasuresAsTheLayoutExpects) {
 }
 
 TEST_F(Form, TabAndShiftTabFollowTheTabOrder) {
-    const std::vector<std::string> order = {"Button1", "Edit1",     "Edit2", "Button2",
-                                            "Edit3",   "ComboBox1", "Edit4"};
+    std::vector<std::string> order(ui::Layout.size());
+    for (const widgets::TLayoutRow& row : ui::Layout) {
+        if (row.TabOrder >= 0) {
+            order.at(static_cast<size_t>(row.TabOrder)) = row.Name;
+        }
+    }
+    std::erase(order, std::string());
     for (size_t i = 1; i <= order.size(); ++i) {
         driver->Press(TKey::Tab);
         EXPECT_EQ(driver->FocusedName(), order[i % order.size()]);

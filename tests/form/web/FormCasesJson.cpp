@@ -44,7 +44,7 @@ std::string Layout() {
         json += separator;
         json += "{" + Field("name", row.Name) + ", \"bounds\": [" + std::to_string(b.Left) + ", " +
                 std::to_string(b.Top) + ", " + std::to_string(b.Width) + ", " +
-                std::to_string(b.Height) + "]}";
+                std::to_string(b.Height) + "], \"tabOrder\": " + std::to_string(row.TabOrder) + "}";
         separator = ",\n  ";
     }
     return json + "]}";

@@ -32,7 +32,8 @@ SCREENSHOT = sys.argv[3] if len(sys.argv) > 3 else None
 CLIENT_SIZE = CASES['layout']['client']
 # Where each control of the layout is, in CSS pixels relative to the form.
 LAYOUT = {c['name']: tuple(c['bounds']) for c in CASES['layout']['controls']}
-TAB_ORDER = ['Button1', 'Edit1', 'Edit2', 'Button2', 'Edit3', 'ComboBox1', 'Edit4']
+TAB_ORDER = [c['name'] for c in sorted(CASES['layout']['controls'], key=lambda c: c['tabOrder'])
+             if c['tabOrder'] >= 0]
 BOXES = ['Edit1', 'Edit2', 'Edit3', 'Edit4']
 SONG_FAMILIES = {'AR PL UMing CN', 'AR PL UMing TW', 'SimSun', '宋体'}
 
