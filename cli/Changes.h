@@ -2,7 +2,6 @@
 
 #include "cli/Settings.h"
 #include "cli/TableCommand.h"
-#include "core/NeedLevel.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,12 +18,15 @@ std::optional<std::string> ValidateChangeOptions(const TSettings& settings);
 
 TRecordOutput::TMode ChangeMode(const TSettings& settings);
 
-// What --list says of a change: the halves that changed and, where the kind
-// the record belongs to changed with them (the class half of code 45), the
-// kind it belongs to now.
-std::string ChangeDetail(int32_t need, core::TNeedLevelHalves before, core::TNeedLevelHalves after);
+// How many of a run's changes were made: none where the statements that
+// would have made them were withheld.
+inline size_t ChangesMade(const TTableRun& run, size_t changes) {
+    return run.Output.Withheld() ? 0 : changes;
+}
 
-// The change of a record's NeedLevel from before to after.
-TChange ChangeOf(const TRequirement& requirement, int32_t after);
+// The change of a record's NeedLevel from what was read to after.
+inline TChange ChangeOf(const TRequirement& requirement, int32_t after) {
+    return {requirement.Need, requirement.Level, after};
+}
 
 } // namespace cli

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace cli {
 
@@ -37,9 +39,26 @@ std::optional<std::string> SetFormat(TSettings& settings, const std::string& val
         settings.Table.Format = TTableFormat::Csv;
     } else if (SameIgnoringCase(value, "mysql")) {
         settings.Table.Format = TTableFormat::MySql;
+    } else if (SameIgnoringCase(value, "postgresql")) {
+        settings.Table.Format = TTableFormat::PostgreSql;
     } else {
-        return "--format takes csv or mysql";
+        return "--format takes csv, mysql or postgresql";
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> SetColumns(TSettings& settings, const std::string& value) {
+    std::vector<std::string> names;
+    for (size_t start = 0; start <= value.size();) {
+        const size_t comma = std::min(value.find(',', start), value.size());
+        names.push_back(value.substr(start, comma - start));
+        if (names.back().find_first_not_of(" \t") == std::string::npos) {
+            return "--columns '" + core::VisibleText(value) + "' has an empty name";
+        }
+        start = comma + 1;
+    }
+    settings.Table.Columns = std::move(names);
+    settings.Table.Header = false;
     return std::nullopt;
 }
 
@@ -90,6 +109,14 @@ std::optional<std::string> SetSql(TSettings& settings, const std::string& value)
     return std::nullopt;
 }
 
+std::optional<std::string> SetInPlace(TSettings& settings, const std::string& value) {
+    if (value.find_first_of("/\\") != std::string::npos) {
+        return "--in-place takes a suffix for the backup's name, not a path";
+    }
+    settings.InPlace = value;
+    return std::nullopt;
+}
+
 std::optional<std::string> SetDialect(TSettings& settings, const std::string& value) {
     settings.Dialect = DialectNamed(value);
     if (!settings.Dialect) {
@@ -107,19 +134,28 @@ constexpr std::array OptionTable{
     TOption{"--delimiter", "D", "\",\" \";\" or \"tab\" (default: the one the first line uses)",
             TableCommands, SetDelimiter},
     TOption{"--format", "F",
-            "csv (RFC 4180 quoting, the default) or mysql (the text\n"
+            "csv (RFC 4180 quoting, the default), mysql (the text\n"
             "format of SELECT ... INTO OUTFILE, mysqldump --tab and\n"
             "mariadb --batch: backslash escapes, \\N for NULL; fields in\n"
-            "quotes too when the delimiter is not a tab)",
+            "quotes too when the delimiter is not a tab) or postgresql\n"
+            "(COPY's text format: \\b \\f \\n \\r \\t \\v, \\NNN, \\xHH and\n"
+            "\\N for NULL; never quoted)",
             TableCommands, SetFormat},
     TOption{"--no-header", "", "the first line is a record; columns go by number", TableCommands,
             SetNoHeader},
+    TOption{"--columns", "NAMES",
+            "the names of the columns of a table without a header row,\n"
+            "\"Idx,Name,Need,NeedLevel\" (INTO OUTFILE, mysqldump --tab,\n"
+            "COPY): the first line is a record, and --need, --level,\n"
+            "--key and --sql go by the names",
+            TableCommands, SetColumns},
     TOption{"--need", "COLUMN", "the Need column, a header name or a 1-based number", TableCommands,
             SetNeed},
     TOption{"--level", "COLUMN", "the NeedLevel column, likewise", TableCommands, SetLevel},
     TOption{"--key", "COLUMN",
             "a field each message names its record by (\"Idx 431\"),\n"
-            "and with --sql the column that tells records apart",
+            "and with --sql the column that tells records apart;\n"
+            "check reports keys that repeat, as a database compares them",
             TableCommands, SetKey},
     TOption{"--encoding", "E",
             "the table's encoding (default: a byte-order mark decides,\n"
@@ -135,9 +171,15 @@ constexpr std::array OptionTable{
             "instead of the table",
             ChangeCommands, SetList},
     TOption{"--sql", "TABLE",
-            "UPDATE statements for the changes, in one transaction,\n"
-            "instead of the table",
+            "a script of UPDATE statements for the changes instead of\n"
+            "the table: each changes the row whose key, Need and\n"
+            "NeedLevel are still as read, and unless each changed one\n"
+            "row the script fails and changes nothing",
             ChangeCommands, SetSql},
+    TOption{"--in-place", "[=SUFFIX]",
+            "writes the table itself, not the output: whole or not at all,\n"
+            "keeping the old one as FILE with SUFFIX appended when given",
+            ChangeCommands, SetInPlace},
     TOption{"--dialect", "D", "the statements' SQL (the first by default):", ChangeCommands,
             SetDialect},
     TOption{"--help", "", "this help; -h too", "*", SetHelp},
@@ -206,7 +248,9 @@ std::variant<TSettings, std::string> ParseArguments(std::string_view command,
             return "unknown option '" + core::VisibleText(arg) + "'";
         }
         std::string value;
-        if (option->Argument.empty()) {
+        if (option->Argument.starts_with("[=")) {
+            value = equals == std::string::npos ? "" : arg.substr(equals + 1);
+        } else if (option->Argument.empty()) {
             if (equals != std::string::npos) {
                 return name + " takes no value";
             }
@@ -232,7 +276,7 @@ void WriteOptions(std::ostream& out, std::string_view command) {
         }
         std::string lead = "  " + std::string(option.Name);
         if (!option.Argument.empty()) {
-            lead.append(" ").append(option.Argument);
+            lead.append(option.Argument.starts_with("[=") ? "" : " ").append(option.Argument);
         }
         if (lead.size() < Indent.size()) {
             lead.append(Indent.size() - lead.size(), ' ');

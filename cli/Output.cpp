@@ -1,10 +1,46 @@
 #include "cli/Output.h"
 
+#include "cli/Encoding.h"
+#include "cli/Kinds.h"
 #include "core/Calculator.h"
 
 #include <ostream>
 
 namespace cli {
+
+namespace {
+
+std::string HalfChange(std::string_view half, uint16_t before, uint16_t after) {
+    return std::string(half) + " " + core::IntToStr(before) + " -> " + core::IntToStr(after);
+}
+
+std::string ListTexts(const std::vector<TKindReading>& readings) {
+    std::string texts;
+    for (const TKindReading& reading : readings) {
+        texts += (texts.empty() ? "" : " / ") + reading.ListText;
+    }
+    return texts;
+}
+
+} // namespace
+
+std::string ChangeDetail(const TChange& change) {
+    const core::TNeedLevelHalves before = core::UnpackNeedLevel(change.Before);
+    const core::TNeedLevelHalves after = core::UnpackNeedLevel(change.After);
+    std::string detail;
+    if (before.low != after.low) {
+        detail = HalfChange("low", before.low, after.low);
+    }
+    if (before.high != after.high) {
+        detail += (detail.empty() ? "" : ", ") + HalfChange("high", before.high, after.high);
+    }
+    const std::string was = ListTexts(ReadKinds(change.Need, before));
+    const std::string now = ListTexts(ReadKinds(change.Need, after));
+    if (was != now) {
+        detail += now.empty() ? "; now of no kind" : "; now " + now;
+    }
+    return detail;
+}
 
 TRecordOutput::TRecordOutput(TMode mode, const TSettings& settings, const TTableReader& reader,
                              std::ostream& out)
@@ -15,12 +51,14 @@ TRecordOutput::TRecordOutput(TMode mode, const TSettings& settings, const TTable
     if (!reader.Options().KeyColumn) {
         throw EUnreadableTable(0, "--sql needs --key COLUMN, the column that tells records apart");
     }
-    if (!reader.Options().Header) {
-        throw EUnreadableTable(0, "--sql needs a header row that names the columns");
+    if (reader.Header().empty()) {
+        throw EUnreadableTable(
+            0, "--sql needs the columns' names: a header row, or --columns NAME,NAME,...");
     }
     keyColumn_ = reader.FindColumn(*reader.Options().KeyColumn);
     auto made =
         TSqlUpdates::Make(settings.Dialect.value_or(DefaultDialect), *settings.SqlTable,
+                          reader.HeaderName(reader.NeedColumn()),
                           reader.HeaderName(reader.LevelColumn()), reader.HeaderName(*keyColumn_));
     if (const TSqlError* error = std::get_if<TSqlError>(&made)) {
         throw EUnreadableTable(0, error->Message);
@@ -43,6 +81,17 @@ void TRecordOutput::Begin() {
 void TRecordOutput::Pass(const TRecord& record) {
     if (mode_ == TMode::Table) {
         writer_.WriteRecord(record);
+    } else if (mode_ == TMode::Sql && !record.Blank()) {
+        Statement(record, std::nullopt); // its key counts all the same
+    }
+}
+
+void TRecordOutput::WriteExtended(const TRecord& record, std::string_view body,
+                                  std::string_view more) {
+    if (mode_ == TMode::Table) {
+        writer_.Write(body);
+        writer_.Write(more);
+        writer_.WriteEnd(record);
     }
 }
 
@@ -58,36 +107,69 @@ void TRecordOutput::Write(const TRecord& record, std::string_view text,
     case TMode::List:
         if (change) {
             Out() << reader_.Place(&record, record.Line) << "NeedLevel " << change->Before << " -> "
-                  << change->After << " (" << change->Detail << ")\n";
+                  << change->After << " (" << ChangeDetail(*change) << ")\n";
         }
         return;
     case TMode::Sql:
-        if (change) {
-            Statement(record, *change);
+        // The header names the columns; every other record's key counts.
+        if (!reader_.Options().Header || &record != &reader_.HeaderRecord()) {
+            Statement(record, change);
         }
         return;
     }
 }
 
-void TRecordOutput::Statement(const TRecord& record, const TChange& change) {
+std::optional<std::string> TRecordOutput::KeyProblem(const TRecord& record, const TFieldText& key,
+                                                     bool changed) {
+    if (*keyColumn_ >= record.Fields.size()) {
+        return "the record has no key field, so its row cannot be told from the others";
+    }
+    if (key.Kind == TFieldText::TKind::Invalid) {
+        return "the key cannot be read, so it cannot be told from the others";
+    }
+    if (!changed) {
+        return std::nullopt; // a NULL or an empty key names no row a statement changes
+    }
+    if (key.Kind == TFieldText::TKind::Null) {
+        return "the key is NULL";
+    }
+    if (key.Text.empty()) {
+        return "the key is empty";
+    }
+    if (!IsValidUtf8(key.Text)) {
+        return "the key's escapes make it no UTF-8 text"; // COPY's \xHH or \NNN
+    }
+    // mariadb --batch writes a NULL and the text 'NULL' alike.
+    if (reader_.Options().Format == TTableFormat::MySql && record.Raw(*keyColumn_) == "NULL") {
+        return "the key 'NULL' may be a NULL";
+    }
+    return std::nullopt;
+}
+
+void TRecordOutput::Statement(const TRecord& record, const std::optional<TChange>& change) {
     if (failure_) {
         return; // nothing will be written; the first reason is the one to give
     }
-    const std::string place = reader_.Place(&record, record.Line);
     const TFieldText key = reader_.Field(record, *keyColumn_);
+    if (std::optional<std::string> problem = KeyProblem(record, key, change.has_value())) {
+        failure_ = reader_.Place(&record, record.Line) + *problem;
+        return;
+    }
     if (key.Kind != TFieldText::TKind::Text) {
-        failure_ =
-            place + "the key is " + (key.Kind == TFieldText::TKind::Null ? "NULL" : "missing");
         return;
     }
-    if (!keys_.insert(key.Text).second) {
-        failure_ =
-            place + "the key '" + core::VisibleText(key.Text) + "' is another changed record's too";
+    const std::optional<TKeyRegister::TClash> clash =
+        keys_.Add(key.Text, record.Line, change.has_value());
+    if (clash && (clash->Changed || change)) {
+        failure_ = reader_.Place(&record, record.Line) + ClashMessage(key.Text, *clash);
         return;
     }
-    auto statement = sql_->Update(key.Text, change.After);
+    if (!change) {
+        return;
+    }
+    auto statement = sql_->Update({key.Text, change->Need, change->Before, change->After});
     if (const TSqlError* error = std::get_if<TSqlError>(&statement)) {
-        failure_ = place + error->Message;
+        failure_ = reader_.Place(&record, record.Line) + error->Message;
         return;
     }
     statements_.push_back(std::move(std::get<std::string>(statement)));
@@ -99,7 +181,7 @@ int TRecordOutput::Finish(std::ostream& err) {
     }
     // Nothing is written unless every statement can be.
     if (failure_) {
-        err << *failure_ << ": no statement written\n";
+        err << *failure_ << ": no statement written, nothing changed\n";
         return 2;
     }
     std::ostream& out = Out();

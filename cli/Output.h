@@ -9,22 +9,27 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace cli {
 
-// One record's NeedLevel, before and after.
+// One record's NeedLevel, before and after, and its Need.
 struct TChange {
+    int32_t Need = 0;
     int32_t Before = 0;
     int32_t After = 0;
-    std::string Detail; // "high 40 -> 45", what --list says of it
 };
+
+// What --list says of a change: the halves that changed and, where the kind
+// the record belongs to changed with them (the class half of code 45), the
+// kind it belongs to now: "high 1 -> 2; now 需要转生等级与道士职业".
+std::string ChangeDetail(const TChange& change);
 
 // Where a table command's output goes: the table itself, in its own
 // encoding with its byte-order mark; nothing (a command whose output is its
 // findings); a list of the changes (--list); or UPDATE statements for them
-// (--sql), held back until every one of them can be written.
+// (--sql), held back until every one of them can be written: every key of
+// the table is known then, changed or not.
 class TRecordOutput {
 public:
     enum class TMode { Table, Findings, List, Sql };
@@ -40,18 +45,26 @@ public:
 
     // The byte-order mark the table began with, in the table's mode.
     void Begin();
-    // A record as it was read.
+    // A record as it was read, left as it is.
     void Pass(const TRecord& record);
     // A record as it is to be written, its text in the reader's form with
     // its line end, and the change made to it if there is one.
     void Write(const TRecord& record, std::string_view text,
                const std::optional<TChange>& change = std::nullopt);
+    // A record of the table that is its body and then more, unchanged.
+    void WriteExtended(const TRecord& record, std::string_view body, std::string_view more);
     // Writes what was held back; the exit status: 2 when the statements
     // cannot be written, else 0.
     int Finish(std::ostream& err);
+    // Whether the statements were held back for good: none of the changes
+    // counted is made.
+    bool Withheld() const { return failure_.has_value(); }
 
 private:
-    void Statement(const TRecord& record, const TChange& change);
+    void Statement(const TRecord& record, const std::optional<TChange>& change);
+    // Why the record's key cannot name its row in a statement, or nothing.
+    std::optional<std::string> KeyProblem(const TRecord& record, const TFieldText& key,
+                                          bool changed);
 
     TMode mode_;
     const TTableReader& reader_;
@@ -59,8 +72,8 @@ private:
     std::optional<TSqlUpdates> sql_;
     std::optional<size_t> keyColumn_;
     std::vector<std::string> statements_;
-    std::unordered_set<std::string> keys_; // of the records changed
-    std::optional<std::string> failure_;   // the first reason the statements cannot be written
+    TKeyRegister keys_;
+    std::optional<std::string> failure_; // the first reason the statements cannot be written
 };
 
 } // namespace cli

@@ -16,6 +16,7 @@ struct TSettings {
     std::vector<TRule> Rules; // set's, in the order given
     bool List = false;        // the changes listed instead of the table written
     std::optional<std::string> SqlTable;
+    std::optional<std::string> InPlace; // the suffix of the backup, "" for none
     std::optional<TDialect> Dialect;
     bool Help = false;
     std::vector<std::string> Operands; // the values, or the FILE

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -13,7 +14,7 @@ namespace cli {
 
 namespace {
 
-constexpr size_t ChunkSize = 64 * 1024;
+constexpr size_t ChunkSize = TInput::BlockSize;
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -107,7 +108,10 @@ bool TOutputBuffer::Flush() {
     return error_ == 0;
 }
 
-TInput::TInput(int descriptor) : descriptor_(descriptor) {}
+TInput::TInput(int descriptor)
+    : TInput([descriptor](char* data, size_t size) { return ReadSome(descriptor, data, size); }) {}
+
+TInput::TInput(TReadFunction read) : read_(std::move(read)) {}
 
 TInput::~TInput() {
     std::free(text_);
@@ -157,16 +161,20 @@ char* TInput::Room(size_t size) {
 bool TInput::ReadBlock() {
     const bool utf16 = encoding_ != TTextEncoding::Utf8;
     if (decided_ && !utf16) {
-        const TIoResult result = ReadSome(descriptor_, Room(ChunkSize), ChunkSize);
+        const TIoResult result = Read(Room(ChunkSize), ChunkSize);
         error_ = result.Error;
         ended_ = result.Count == 0;
         end_ += result.Count;
         return error_ == 0;
     }
-    const size_t kept = raw_.size();
-    raw_.resize(kept + ChunkSize);
-    const TIoResult result = ReadSome(descriptor_, raw_.data() + kept, ChunkSize);
-    raw_.resize(kept + result.Count);
+    // Read into a block of its own rather than onto the end of raw_, which
+    // would clear a whole block's worth of bytes at every read however few
+    // it gave: a pipe or a console gives a few bytes at a time.
+    if (!block_) {
+        block_ = std::make_unique_for_overwrite<char[]>(ChunkSize);
+    }
+    const TIoResult result = Read(block_.get(), ChunkSize);
+    raw_.append(block_.get(), result.Count);
     error_ = result.Error;
     if (error_ != 0) {
         return false;
@@ -186,6 +194,17 @@ bool TInput::ReadBlock() {
         raw_.clear();
     }
     return true;
+}
+
+TIoResult TInput::Read(char* data, size_t size) {
+    const TIoResult result = read_(data, size);
+    // A read that claims more than it was given room for wrote past the
+    // block; what it gave cannot be trusted.
+    if (result.Count > size) {
+        return {0, EIO};
+    }
+    // An error is the read's whole result: no byte it gave with one is kept.
+    return result.Error != 0 ? TIoResult{0, result.Error} : result;
 }
 
 // Decides once enough bytes are in to tell a byte-order mark, and drops it.

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "cli/Encoding.h"
+#include "cli/Io.h"
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <streambuf>
 #include <string>
@@ -37,16 +40,24 @@ private:
     std::vector<char> buffer_;
 };
 
-// The text of a file descriptor as the program reads it, whatever an editor
-// saved it as: a UTF-8 byte-order mark is taken off, and UTF-16 (after its
-// mark, or in the order the caller names) is turned into UTF-8, a lone
-// surrogate as its three bytes. Other bytes are passed on as they are,
-// invalid ones included. The text is read in blocks onto the end of what is
-// not yet consumed; memory follows the longest stretch the caller keeps,
-// about once its size.
+// Reads up to size bytes into data, as ReadSome does: the bytes it read, 0 at
+// the end of the input, or an errno value.
+using TReadFunction = std::function<TIoResult(char* data, size_t size)>;
+
+// The text of a file descriptor, or of any read function, as the program
+// reads it, whatever an editor saved it as: a UTF-8 byte-order mark is taken
+// off, and UTF-16 (after its mark, or in the order the caller names) is
+// turned into UTF-8, a lone surrogate as its three bytes. Other bytes are
+// passed on as they are, invalid ones included. The text is read in blocks
+// onto the end of what is not yet consumed; memory follows the longest
+// stretch the caller keeps, about once its size.
 class TInput {
 public:
-    explicit TInput(int descriptor);
+    // Each read asks for BlockSize bytes; a read may give fewer.
+    static constexpr size_t BlockSize = 64 * 1024;
+
+    explicit TInput(int descriptor); // reads it with ReadSome
+    explicit TInput(TReadFunction read);
     ~TInput();
     TInput(const TInput&) = delete;
     TInput& operator=(const TInput&) = delete;
@@ -73,19 +84,21 @@ public:
 
 private:
     bool ReadBlock();
+    TIoResult Read(char* data, size_t size);
     void DetectMark();
     void DecodeUtf16();
     char* Room(size_t size); // at least size bytes free after the text
 
-    int descriptor_;
+    TReadFunction read_;
     int error_ = 0;
     bool ended_ = false;
     bool decided_ = false; // the mark was looked for
     TTextEncoding encoding_ = TTextEncoding::Utf8;
     bool mark_ = false;
     std::optional<char> oddByte_;
-    std::string raw_;            // bytes read and not yet decoded (UTF-16 or a mark's start)
-    char16_t highSurrogate_ = 0; // the first half of a pair whose second is still to come
+    std::string raw_;               // bytes read and not yet decoded (UTF-16 or a mark's start)
+    std::unique_ptr<char[]> block_; // what the last read of raw bytes gave
+    char16_t highSurrogate_ = 0;    // the first half of a pair whose second is still to come
     // Decoded text in one block grown with realloc: for a large block the C
     // library moves its pages rather than copying them, so a long line never
     // needs two copies of itself, as a std::string would while it grows.

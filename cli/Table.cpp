@@ -11,10 +11,6 @@ namespace cli {
 
 namespace {
 
-// How much of the input decides its encoding when nothing names it: enough
-// that a GBK export's Chinese is never all valid UTF-8 by chance.
-constexpr size_t DecidingBlock = 4 * 1024 * 1024;
-
 bool IsLeadByte(unsigned char byte) {
     return byte >= 0x81 && byte <= 0xFE;
 }
@@ -48,15 +44,54 @@ std::string_view WholeLines(std::string_view text, bool ended) {
     return last == std::string_view::npos ? text : text.substr(0, last);
 }
 
+// Lines of a text that is not UTF-8 as a whole: those that are UTF-8 with
+// more than ASCII in them, and those that are not UTF-8, by number.
+struct TUtf8Lines {
+    std::vector<size_t> Valid;
+    std::vector<size_t> Invalid;
+};
+
+TUtf8Lines Utf8Lines(std::string_view text) {
+    TUtf8Lines lines;
+    size_t number = 1;
+    while (!text.empty()) {
+        const size_t end = std::min(text.find_first_of("\r\n"), text.size());
+        const std::string_view line = text.substr(0, end);
+        if (!IsValidUtf8(line)) {
+            lines.Invalid.push_back(number);
+        } else if (std::any_of(line.begin(), line.end(),
+                               [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+            lines.Valid.push_back(number);
+        }
+        const size_t next = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
+        text.remove_prefix(std::min(next, text.size()));
+        ++number;
+    }
+    return lines;
+}
+
+// "2, 5 and 9", of at most the first three.
+std::string LineNumbers(const std::vector<size_t>& numbers) {
+    std::string text;
+    const size_t shown = std::min<size_t>(numbers.size(), 3);
+    for (size_t i = 0; i < shown; ++i) {
+        text += (i == 0                                  ? ""
+                 : i + 1 == shown && numbers.size() <= 3 ? " and "
+                                                         : ", ") +
+                std::to_string(numbers[i]);
+    }
+    return numbers.size() > 3 ? text + ", ..." : text;
+}
+
 // The delimiter the first line uses most outside quotes (CSV) or escapes
-// (MySQL), of ",", ";" and a tab; "," when it has none.
+// (MySQL, PostgreSQL), of ",", ";" and a tab; "," when it has none.
 char DetectDelimiter(std::string_view text, TTableFormat format) {
     constexpr char Candidates[] = {',', ';', '\t'};
     size_t counts[3] = {};
     bool quoted = false;
     for (size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
-        if (format == TTableFormat::MySql && c == '\\') {
+        if (format != TTableFormat::Csv && c == '\\') {
             ++at;
             continue;
         }
@@ -94,6 +129,58 @@ std::optional<size_t> ColumnNumber(std::string_view column) {
     return number >= 1 ? std::optional<size_t>(number - 1) : std::nullopt;
 }
 
+bool IsOctalDigit(char c) {
+    return c >= '0' && c <= '7';
+}
+
+std::optional<int> HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) {
+        return (c | 0x20) - 'a' + 10;
+    }
+    return std::nullopt;
+}
+
+// The byte that COPY's escape at text[at], after its backslash, stands for;
+// at moves to the escape's last character.
+char PostgreSqlEscaped(std::string_view text, size_t& at) {
+    const char c = text[at];
+    if (IsOctalDigit(c)) {
+        int value = 0;
+        size_t end = at;
+        while (end < text.size() && end < at + 3 && IsOctalDigit(text[end])) {
+            value = value * 8 + (text[end++] - '0');
+        }
+        at = end - 1;
+        return static_cast<char>(value & 0xFF);
+    }
+    if (c == 'x' && at + 1 < text.size() && HexDigit(text[at + 1])) {
+        int value = *HexDigit(text[++at]);
+        if (at + 1 < text.size() && HexDigit(text[at + 1])) {
+            value = value * 16 + *HexDigit(text[++at]);
+        }
+        return static_cast<char>(value);
+    }
+    switch (c) {
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    case 'v':
+        return '\v';
+    default:
+        return c;
+    }
+}
+
 char MySqlEscaped(char c) {
     switch (c) {
     case '0':
@@ -120,14 +207,14 @@ TTableReader::TTableReader(const TTableOptions& options, TInput& input)
     DecideEncoding();
     delimiter_ = options_.Delimiter.value_or(DetectDelimiter(input_.Text(), options_.Format));
     // MySQL ends lines with "\n" alone (or "\r\n" where told to); a CR
-    // elsewhere is data, which INTO OUTFILE does not escape.
-    const bool mySql = options_.Format == TTableFormat::MySql;
+    // elsewhere is data, which INTO OUTFILE does not escape. COPY escapes it.
+    const bool escaping = Escaping();
     for (const char c : {delimiter_, '\n'}) {
         special_[static_cast<unsigned char>(c)] = true;
     }
-    special_[static_cast<unsigned char>('\r')] = !mySql;
+    special_[static_cast<unsigned char>('\r')] = !escaping;
     special_[static_cast<unsigned char>('"')] = Quoting();
-    if (mySql) {
+    if (escaping) {
         special_[static_cast<unsigned char>('\\')] = true;
         // In GBK a backslash can be the second byte of a character.
         leadBytes_ = encoding_ == TTextEncoding::Gb18030;
@@ -139,7 +226,8 @@ TTableReader::TTableReader(const TTableOptions& options, TInput& input)
 }
 
 bool TTableReader::Quoting() const {
-    return options_.Format == TTableFormat::Csv || delimiter_ != '\t';
+    return options_.Format == TTableFormat::Csv ||
+           (options_.Format == TTableFormat::MySql && delimiter_ != '\t');
 }
 
 void TTableReader::DecideEncoding() {
@@ -177,18 +265,38 @@ void TTableReader::DecideEncoding() {
         throw EUnreadableTable(1, "the input looks like UTF-16 without a byte-order mark: name "
                                   "its byte order with --encoding utf-16le or utf-16be");
     }
-    encoding_ = IsValidUtf8(WholeLines(block, input_.Ended())) ? TTextEncoding::Utf8
-                                                               : TTextEncoding::Gb18030;
+    const std::string_view deciding = WholeLines(block, input_.Ended());
+    if (IsValidUtf8(deciding)) {
+        encoding_ = TTextEncoding::Utf8;
+        return;
+    }
+    // GBK text now and then reads as UTF-8 for a line, seldom for most of
+    // them; UTF-8 with a stray byte reads as GB18030 throughout, turning its
+    // Chinese into other Chinese. Where the UTF-8 lines are as many as the
+    // others, which it is cannot be told.
+    const TUtf8Lines lines = Utf8Lines(deciding);
+    if (!lines.Valid.empty() && lines.Valid.size() >= lines.Invalid.size()) {
+        throw EUnreadableTable(
+            lines.Invalid.front(),
+            "not UTF-8, though line" + std::string(lines.Valid.size() > 1 ? "s " : " ") +
+                LineNumbers(lines.Valid) + (lines.Valid.size() > 1 ? " are" : " is") +
+                ": name the table's encoding with --encoding (utf-8 or gb18030)");
+    }
+    encoding_ = TTextEncoding::Gb18030;
+    encodingGuessed_ = true;
 }
 
 void TTableReader::ReadHeader() {
     const auto byNumber = [](const std::string& column) {
         return ColumnNumber(column).has_value();
     };
-    if (!options_.Header) {
+    if (!options_.Header && !options_.Columns.empty()) {
+        header_ = options_.Columns;
+    } else if (!options_.Header) {
         for (const std::string* column : {&options_.NeedColumn, &options_.LevelColumn}) {
             if (!byNumber(*column)) {
-                throw EUnreadableTable(0, "without a header, columns are named by number, not '" +
+                throw EUnreadableTable(0, "without a header, columns are named by number or by "
+                                          "--columns, not '" +
                                               core::VisibleText(*column) + "'");
             }
         }
@@ -282,7 +390,7 @@ bool TTableReader::Scan(TRecord& record) {
     record.OpenQuoteLine = 0;
     record.HalfCharacter = false;
     record.OpenEscape = false;
-    const bool mySql = options_.Format == TTableFormat::MySql;
+    const bool escaping = Escaping();
     size_t at = 0;
     size_t fieldBegin = 0;
     size_t lines = 0; // line ends inside the record
@@ -303,7 +411,7 @@ bool TTableReader::Scan(TRecord& record) {
             }
             const char c = data[at];
             const auto byte = static_cast<unsigned char>(c);
-            if ((c == '\\' && mySql) || (leadBytes_ && IsLeadByte(byte))) {
+            if ((c == '\\' && escaping) || (leadBytes_ && IsLeadByte(byte))) {
                 if (at + 1 == size && !ended) {
                     needMore = true;
                     break;
@@ -349,7 +457,7 @@ bool TTableReader::Scan(TRecord& record) {
                     continue;
                 }
                 size_t end = at;
-                if (mySql && at > fieldBegin && data[at - 1] == '\r' && escaped != at - 1) {
+                if (escaping && at > fieldBegin && data[at - 1] == '\r' && escaped != at - 1) {
                     --end; // "\r\n", as LINES TERMINATED BY '\r\n' writes
                     ++length;
                 }
@@ -437,7 +545,7 @@ TFieldText TTableReader::Field(const TRecord& record, size_t index) const {
         return {};
     }
     const std::string_view raw = record.Raw(index);
-    if (options_.Format == TTableFormat::MySql && raw == "\\N") {
+    if (Escaping() && raw == "\\N") {
         return {TFieldText::TKind::Null, {}};
     }
     std::optional<std::string> text = ToUtf8(raw);
@@ -448,9 +556,9 @@ TFieldText TTableReader::Field(const TRecord& record, size_t index) const {
 }
 
 std::string TTableReader::Unquote(std::string_view text) const {
-    const bool mySql = options_.Format == TTableFormat::MySql;
+    const bool escaping = Escaping();
     const bool quoted = Quoting() && text.starts_with('"');
-    if (!quoted && (!mySql || text.find('\\') == std::string_view::npos)) {
+    if (!quoted && (!escaping || text.find('\\') == std::string_view::npos)) {
         return std::string(text);
     }
     std::string field;
@@ -458,8 +566,10 @@ std::string TTableReader::Unquote(std::string_view text) const {
     bool inQuotes = quoted;
     for (size_t at = quoted ? 1 : 0; at < text.size(); ++at) {
         const char c = text[at];
-        if (mySql && c == '\\' && at + 1 < text.size()) {
-            field += MySqlEscaped(text[++at]);
+        if (escaping && c == '\\' && at + 1 < text.size()) {
+            ++at;
+            field += options_.Format == TTableFormat::MySql ? MySqlEscaped(text[at])
+                                                            : PostgreSqlEscaped(text, at);
         } else if (inQuotes && c == '"') {
             if (at + 1 < text.size() && text[at + 1] == '"') {
                 field += '"';
@@ -475,6 +585,25 @@ std::string TTableReader::Unquote(std::string_view text) const {
 }
 
 std::string TTableReader::Quote(std::string_view text) const {
+    if (options_.Format == TTableFormat::PostgreSql) {
+        // As COPY TO writes them; a NUL, which PostgreSQL's texts never hold, in octal.
+        constexpr std::string_view Controls("\b\f\n\r\t\v", 6);
+        constexpr std::string_view Letters = "bfnrtv";
+        std::string escaped;
+        for (const char c : text) {
+            if (const size_t control = Controls.find(c); control != std::string_view::npos) {
+                escaped.append("\\").append(1, Letters[control]);
+            } else if (c == '\0') {
+                escaped += "\\000";
+            } else {
+                if (c == '\\' || c == delimiter_) {
+                    escaped += '\\';
+                }
+                escaped += c;
+            }
+        }
+        return escaped;
+    }
     if (options_.Format == TTableFormat::MySql) {
         std::string escaped;
         for (const char c : text) {

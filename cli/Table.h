@@ -20,14 +20,18 @@ namespace cli {
 // mysqldump --tab and mariadb --batch: a backslash escapes the character
 // after it and \N is NULL; with "," or ";" fields may also be quoted, as
 // OPTIONALLY ENCLOSED BY '"' writes them, and with tabs they never are.
-enum class TTableFormat { Csv, MySql };
+// PostgreSql: COPY's text format: a backslash escapes too (\b \f \n \r \t \v,
+// \NNN in octal, \xHH in hexadecimal, any other character itself), \N is
+// NULL, and fields are never quoted.
+enum class TTableFormat { Csv, MySql, PostgreSql };
 
 struct TTableOptions {
     std::string FileName = "<stdin>"; // as messages name the input
     std::optional<char> Delimiter;    // nothing: the first line's
     TTableFormat Format = TTableFormat::Csv;
-    bool Header = true;              // false: the first line is a record, columns go by number
-    std::string NeedColumn = "Need"; // a header name or a 1-based number
+    bool Header = true; // false: the first line is a record, columns go by number or Columns
+    std::vector<std::string> Columns; // the names of a table's columns that has no header
+    std::string NeedColumn = "Need";  // a header name or a 1-based number
     std::string LevelColumn = "NeedLevel";
     std::optional<std::string> KeyColumn;    // a field each message names the record by
     std::optional<TEncodingChoice> Encoding; // nothing: a byte-order mark, or what the text is
@@ -79,6 +83,11 @@ struct TFieldText {
 // the input; memory follows the longest record.
 class TTableReader {
 public:
+    // How much of the input is read before the first record: the encoding
+    // is decided on it when nothing names it, enough that a GBK export's
+    // Chinese is never all valid UTF-8 by chance.
+    static constexpr size_t DecidingBlock = 4 * 1024 * 1024;
+
     // Reads up to the header; throws EUnreadableTable.
     TTableReader(const TTableOptions& options, TInput& input);
 
@@ -102,15 +111,20 @@ public:
     size_t Column(std::string_view column, std::string_view option) const;
 
     const TTableOptions& Options() const { return options_; }
-    const std::vector<std::string>& Header() const { return header_; } // empty without one
+    const std::vector<std::string>& Header() const { return header_; } // or --columns; else empty
     // The header row as read, when the table has one.
     const TRecord& HeaderRecord() const { return headerRecord_; }
     size_t NeedColumn() const { return needColumn_; }
     size_t LevelColumn() const { return levelColumn_; }
     char Delimiter() const { return delimiter_; }
     TTextEncoding Encoding() const { return encoding_; }
+    // Whether the encoding was taken for GB18030 because the text is not UTF-8,
+    // with no byte-order mark or --encoding to say so.
+    bool EncodingGuessed() const { return encodingGuessed_; }
     bool HadMark() const { return input_.HadMark(); }
     bool Quoting() const; // whether a field may be quoted
+    // Whether a backslash escapes and \N is NULL: MySQL's and PostgreSQL's formats.
+    bool Escaping() const { return options_.Format != TTableFormat::Csv; }
     int Error() const { return input_.Error(); }
     std::optional<char> OddByte() const { return input_.OddByte(); }
 
@@ -134,6 +148,7 @@ private:
     TInput& input_;
     TTextEncoding encoding_ = TTextEncoding::Utf8;
     bool encodingAsked_ = false;
+    bool encodingGuessed_ = false;
     bool mixReported_ = false;
     char delimiter_ = ',';
     bool special_[256] = {}; // bytes the scanner stops at

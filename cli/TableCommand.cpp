@@ -1,12 +1,15 @@
 #include "cli/TableCommand.h"
 
+#include "cli/Files.h"
 #include "cli/Io.h"
 #include "cli/Kinds.h"
+#include "cli/Options.h"
 #include "cli/Streams.h"
 #include "core/Calculator.h"
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <ostream>
 
 namespace cli {
@@ -113,8 +116,9 @@ void ClassifyRequirement(const TTableReader& reader, TClassifiedRecord& record) 
 class TClassifier {
 public:
     explicit TClassifier(TTableReader& reader) : reader_(reader) {
-        // Without a header, the first record says how many fields a record has.
-        if (reader.Options().Header) {
+        // Without a header or --columns, the first record says how many fields
+        // a record has.
+        if (!reader.Header().empty()) { // a header row, or --columns
             fieldCount_ = reader.Header().size();
         }
     }
@@ -154,9 +158,11 @@ bool ReportForCommand(TTableRun& run, const TTableCommand& command,
     bool missingFieldTold = false;
     if (classified.ExpectedFields && rule != TCountRule::Ignore) {
         const TTableReader& reader = run.Reader;
-        run.Findings.Report(record, "has " + std::to_string(record.Fields.size()) +
-                                        " fields, the " +
-                                        (reader.Options().Header ? "header " : "first record ") +
+        const std::string_view expected = reader.Options().Header    ? "the header "
+                                          : !reader.Header().empty() ? "--columns names "
+                                                                     : "the first record ";
+        run.Findings.Report(record, "has " + std::to_string(record.Fields.size()) + " fields, " +
+                                        std::string(expected) +
                                         std::to_string(*classified.ExpectedFields));
         if (rule == TCountRule::ReportAndPass) {
             return false; // its fields cannot be told apart: which is NeedLevel?
@@ -202,14 +208,48 @@ int RunRecords(TTableRun& run, TTableCommand& command) {
     for (const auto& [name, count] : counts) {
         err << name << ": " << count << ", ";
     }
-    if (reader.Options().Format == TTableFormat::MySql) {
+    if (reader.Escaping()) {
         err << "NULL: " << run.Counted(TClass::Null) << ", ";
     }
-    err << "findings: " << run.Findings.Count() << '\n';
+    err << "findings: " << run.Findings.Count();
+    if (reader.EncodingGuessed()) {
+        err << "; read as " << EncodingName(reader.Encoding()) << ", as it is not UTF-8";
+    }
+    err << '\n';
     if (written != 0) {
         return written;
     }
     return run.Findings.Count() > 0 ? 1 : 0;
+}
+
+// The table's descriptor, standard input's (0) or one opened for it, which
+// is closed once.
+class TOpenFile {
+public:
+    explicit TOpenFile(int descriptor) : descriptor_(descriptor) {}
+    ~TOpenFile() { Close(); }
+    TOpenFile(const TOpenFile&) = delete;
+    TOpenFile& operator=(const TOpenFile&) = delete;
+
+    int Descriptor() const { return descriptor_; }
+    void Close() {
+        if (descriptor_ > 0) {
+            cli::Close(descriptor_);
+            descriptor_ = -1;
+        }
+    }
+
+private:
+    int descriptor_;
+};
+
+bool TakesInPlace(std::string_view command) {
+    for (const TOption& option : Options()) {
+        if (option.Name == "--in-place") {
+            return TakesOption(option, command);
+        }
+    }
+    return false;
 }
 
 int RunOnTable(const TInvocation& invocation, TTableCommand& command, const TTableOptions& options,
@@ -235,6 +275,64 @@ int RunOnTable(const TInvocation& invocation, TTableCommand& command, const TTab
     }
 }
 
+// Runs the command on the table the descriptor reads, in place of the file
+// where it is asked to be; never with the output into its own input.
+int RunOnFile(const TInvocation& invocation, TTableCommand& command, const TTableOptions& options,
+              TOpenFile& file) {
+    const int descriptor = file.Descriptor();
+    const std::string shown = core::VisibleText(options.FileName);
+    const std::optional<std::string>& inPlace = invocation.Settings.InPlace;
+    if (!inPlace && SameFile(descriptor, 1)) {
+        invocation.Err << "needlevel: " << shown << ": the input file is the output file"
+                       << (TakesInPlace(invocation.Name) ? "; --in-place changes a table itself"
+                                                         : "")
+                       << '\n';
+        return 2;
+    }
+    std::optional<TReplacement> replacement;
+    std::optional<TOutputBuffer> buffer;
+    std::optional<std::ostream> replacing;
+    if (inPlace) {
+        replacement.emplace(options.FileName);
+        if (replacement->Error() != 0) {
+            invocation.Err << "needlevel: cannot write a new " << shown << ": "
+                           << ErrorText(replacement->Error()) << '\n';
+            return 2;
+        }
+        buffer.emplace(replacement->Descriptor());
+        replacing.emplace(&*buffer);
+    }
+    TInput fileInput(descriptor);
+    TInput& input = descriptor == 0 ? invocation.In : fileInput;
+    const TInvocation run{invocation.Name, invocation.Settings, input,
+                          replacing ? *replacing : invocation.Out, invocation.Err};
+    int status = RunOnTable(run, command, options, input);
+    if (descriptor != 0 && input.Error() != 0) {
+        invocation.Err << "needlevel: " << shown << ": read error: " << ErrorText(input.Error())
+                       << '\n';
+        status = 2;
+    }
+    if (!replacement) {
+        return status;
+    }
+    replacing->flush();
+    if (buffer->Error() != 0) {
+        invocation.Err << "needlevel: " << shown << ": write error: " << ErrorText(buffer->Error())
+                       << "; the table is as it was\n";
+        return 2;
+    }
+    if (status == 2) {
+        return status; // what could be read of the table is no new version of it
+    }
+    file.Close(); // Windows replaces no file that is open
+    if (const int error = replacement->Commit(*inPlace)) {
+        invocation.Err << "needlevel: cannot replace " << shown << ": " << ErrorText(error)
+                       << "; the table is as it was\n";
+        return 2;
+    }
+    return status;
+}
+
 } // namespace
 
 void TFindings::Report(const TRecord& record, std::string_view message, size_t line) {
@@ -247,32 +345,29 @@ TRecordOutput::TMode TTableCommand::Mode(const TSettings&) const {
 }
 
 int RunTableCommand(const TInvocation& invocation, TTableCommand& command) {
-    const std::vector<std::string>& operands = invocation.Settings.Operands;
+    const TSettings& settings = invocation.Settings;
+    const std::vector<std::string>& operands = settings.Operands;
     if (operands.size() > 1) {
         return Misuse(invocation.Err, std::string(invocation.Name) + " takes one FILE");
     }
-    TTableOptions options = invocation.Settings.Table;
-    if (operands.empty() || operands[0] == "-") {
-        return RunOnTable(invocation, command, options, invocation.In);
+    const bool standardInput = operands.empty() || operands[0] == "-";
+    if (settings.InPlace && standardInput) {
+        return Misuse(invocation.Err, "--in-place needs the FILE to change");
     }
-    const std::string& file = operands[0];
-    options.FileName = file;
-    int error = 0;
-    const int descriptor = OpenForReading(file, error);
-    if (descriptor < 0) {
-        invocation.Err << "needlevel: cannot open " << core::VisibleText(file) << ": "
-                       << ErrorText(error) << '\n';
-        return 2;
+    TTableOptions options = settings.Table;
+    int descriptor = 0;
+    if (!standardInput) {
+        options.FileName = operands[0];
+        int error = 0;
+        descriptor = OpenForReading(options.FileName, error);
+        if (descriptor < 0) {
+            invocation.Err << "needlevel: cannot open " << core::VisibleText(options.FileName)
+                           << ": " << ErrorText(error) << '\n';
+            return 2;
+        }
     }
-    TInput in(descriptor);
-    int status = RunOnTable(invocation, command, options, in);
-    if (in.Error() != 0) {
-        invocation.Err << "needlevel: " << core::VisibleText(file)
-                       << ": read error: " << ErrorText(in.Error()) << '\n';
-        status = 2;
-    }
-    Close(descriptor);
-    return status;
+    TOpenFile file(descriptor);
+    return RunOnFile(invocation, command, options, file);
 }
 
 } // namespace cli

@@ -1,41 +1,46 @@
 // needlevel annotate on arbitrary tables, in every format, delimiter,
 // encoding and header setting, with the property the command exists for:
 // apply takes the added fields away again and gives back the input's bytes
-// exactly. The first byte chooses the options; the rest is the table.
+// exactly. And set, which rewrites NeedLevel fields, writes every record with
+// as many fields as it read. The first byte chooses the options and the
+// lengths of the reads; the rest is the table.
 
+#include "cli/Io.h"
 #include "cli/NeedLevelTool.h"
+#include "cli/Options.h"
 #include "cli/Streams.h"
+#include "cli/Table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace {
 
-// A file descriptor that reads as the given bytes.
-class TMemoryFile {
-public:
-    explicit TMemoryFile(std::string_view bytes) : descriptor_(memfd_create("table", 0)) {
-        if (descriptor_ < 0 ||
-            write(descriptor_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-            lseek(descriptor_, 0, SEEK_SET) != 0) {
-            std::abort();
+// Reads of lengths drawn from the seed, mostly a few bytes, now and then a
+// whole block, so that a short table meets read boundaries everywhere and a
+// long one meets the reader's own blocks too.
+cli::TReadFunction ReadsInPieces(std::string_view bytes, uint8_t seed) {
+    static constexpr size_t Lengths[] = {1, 2, 3, 7, 64, 4096, cli::TInput::BlockSize};
+    uint32_t state = seed;
+    return [bytes, state](char* data, size_t size) mutable -> cli::TIoResult {
+        state = state * 1103515245u + 12345u;
+        const size_t length = Lengths[(state >> 16) % std::size(Lengths)];
+        const size_t count = std::min({size, length, bytes.size()});
+        if (count > 0) {
+            std::memcpy(data, bytes.data(), count);
+            bytes.remove_prefix(count);
         }
-    }
-    ~TMemoryFile() { close(descriptor_); }
-    TMemoryFile(const TMemoryFile&) = delete;
-    TMemoryFile& operator=(const TMemoryFile&) = delete;
-    int Descriptor() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
+        return {count, 0};
+    };
+}
 
 // What a command wrote on its output, and its status.
 struct TRun {
@@ -43,9 +48,8 @@ struct TRun {
     std::string Out;
 };
 
-TRun Run(std::vector<std::string> args, std::string_view input) {
-    TMemoryFile file(input);
-    cli::TInput in(file.Descriptor());
+TRun Run(std::vector<std::string> args, std::string_view input, uint8_t seed) {
+    cli::TInput in(ReadsInPieces(input, seed));
     std::ostringstream out;
     std::ostringstream err;
     const int status = cli::RunNeedLevel(args, in, out, err);
@@ -72,6 +76,39 @@ std::vector<std::string> Options(uint8_t choice) {
     return options;
 }
 
+// The number of fields of each record of a table, as the reader finds them.
+std::vector<size_t> FieldCounts(const std::vector<std::string>& options, std::string_view table) {
+    const auto parsed = cli::ParseArguments("set", options);
+    cli::TTableOptions tableOptions = std::get<cli::TSettings>(parsed).Table;
+    cli::TInput in(ReadsInPieces(table, 0));
+    std::vector<size_t> counts;
+    try {
+        cli::TTableReader reader(tableOptions, in);
+        cli::TRecord record;
+        while (reader.Next(record)) {
+            counts.push_back(record.Blank() ? 0 : record.Fields.size());
+        }
+    } catch (const cli::EUnreadableTable&) {
+        counts.clear();
+    }
+    return counts;
+}
+
+void CheckSetKeepsFieldCounts(const std::vector<std::string>& options, std::string_view table,
+                              uint8_t seed) {
+    std::vector<std::string> set{"set", "--rule", "=> high=7"};
+    set.insert(set.end(), options.begin(), options.end());
+    const TRun changed = Run(set, table, seed);
+    if (changed.Status == 2) {
+        return;
+    }
+    if (FieldCounts(options, changed.Out) != FieldCounts(options, table)) {
+        std::fprintf(stderr, "set changed a record's number of fields (status %d)\n",
+                     changed.Status);
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -82,17 +119,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view table(reinterpret_cast<const char*>(data + 1), size - 1);
     std::vector<std::string> annotate{"annotate"};
     annotate.insert(annotate.end(), options.begin(), options.end());
-    const TRun annotated = Run(annotate, table);
+    const TRun annotated = Run(annotate, table, data[0]);
     if (annotated.Status == 2) {
         return 0; // a table that cannot be read as asked is refused whole
     }
     std::vector<std::string> apply{"apply"};
     apply.insert(apply.end(), options.begin(), options.end());
-    const TRun applied = Run(apply, annotated.Out);
+    const TRun applied = Run(apply, annotated.Out, data[0]);
     if (applied.Out != table) {
         std::fprintf(stderr, "annotate | apply changed the table (status %d, %d)\n",
                      annotated.Status, applied.Status);
         std::abort();
     }
+    CheckSetKeepsFieldCounts(options, table, data[0]);
     return 0;
 }

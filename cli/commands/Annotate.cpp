@@ -5,6 +5,7 @@
 #include "cli/TableCommand.h"
 #include "core/Calculator.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -18,8 +19,7 @@ namespace {
 // together in one buffer kept from one record to the next.
 class TAddedFields {
 public:
-    explicit TAddedFields(TTableReader& reader)
-        : reader_(reader), mySql_(reader.Options().Format == TTableFormat::MySql) {}
+    explicit TAddedFields(TTableReader& reader) : reader_(reader), escaping_(reader.Escaping()) {}
 
     void Names() {
         text_.clear();
@@ -38,7 +38,7 @@ public:
 
     // What a record means; false when no kind fits it. The NeedLevel as read is kept either way,
     // for apply to tell which the user edited, the NeedLevel or its halves.
-    bool Meaning(const TRequirement& requirement) {
+    bool Meaning(const TRequirement& requirement, std::string_view levelText) {
         const core::TNeedLevelHalves halves = core::UnpackNeedLevel(requirement.Level);
         const uint32_t fitting = FittingKinds(requirement.Need, halves);
         text_.clear();
@@ -54,14 +54,14 @@ public:
             text_ += meaning.High;
             Append(core::IntToStr(halves.high));
         }
-        Append(core::IntToStr(requirement.Level));
+        Append(levelText);
         return fitting != 0;
     }
 
     // The record with the fields before its line end.
-    std::string_view Appended(const TRecord& record) {
-        line_.assign(record.Body()).append(text_).append(record.LineEnd);
-        return line_;
+    void Write(TRecordOutput& output, const TRecord& record) {
+        text_ += record.LineEnd;
+        output.WriteExtended(record, record.Body(), text_);
     }
 
 private:
@@ -76,9 +76,9 @@ private:
 
     void AppendTo(std::string& out, std::string_view field) {
         out += reader_.Delimiter();
-        // MySQL's format writes a field without a value as NULL, which LOAD
-        // DATA takes into a column of any type.
-        if (field.empty() && mySql_) {
+        // MySQL's and PostgreSQL's text formats write a field without a value
+        // as NULL, which LOAD DATA and COPY take into a column of any type.
+        if (field.empty() && escaping_) {
             out += "\\N";
         } else {
             reader_.AppendField(out, field);
@@ -99,14 +99,22 @@ private:
     }
 
     TTableReader& reader_;
-    bool mySql_;
+    bool escaping_;
     std::string text_;
-    std::string line_;
     std::unordered_map<uint32_t, TMeaning> meanings_; // by the kinds that fit
 };
 
+bool IsDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 class TAnnotate : public TTableCommand {
 public:
+    // A record of another number of fields than the header gets empty added
+    // fields: which of its fields are Need and NeedLevel cannot be told.
+    TFieldCountRule FieldCountRule() const override { return TFieldCountRule::Report; }
+
     void Header(TTableRun& run) override {
         added_.emplace(run.Reader);
         if (run.Reader.Options().Header) {
@@ -118,9 +126,10 @@ public:
     void Record(TTableRun& run, const TClassifiedRecord& classified) override {
         using TClass = TClassifiedRecord::TClass;
         const TRecord& record = classified.Record;
-        if (classified.Class != TClass::Kinds && classified.Class != TClass::OtherCode) {
+        if (classified.ExpectedFields ||
+            (classified.Class != TClass::Kinds && classified.Class != TClass::OtherCode)) {
             added_->None();
-        } else if (added_->Meaning(classified.Requirement)) {
+        } else if (added_->Meaning(classified.Requirement, LevelText(run.Reader, classified))) {
             ++annotated_;
         } else if (classified.Class == TClass::Kinds) {
             const TRequirement& requirement = classified.Requirement;
@@ -137,11 +146,20 @@ public:
     }
 
 private:
-    void Write(TTableRun& run, const TRecord& record) {
-        run.Output.Write(record, added_->Appended(record));
+    void Write(TTableRun& run, const TRecord& record) { added_->Write(run.Output, record); }
+
+    // The NeedLevel as a plain decimal: the field's own bytes where they are one.
+    std::string_view LevelText(const TTableReader& reader, const TClassifiedRecord& classified) {
+        const std::string_view raw = classified.Record.Raw(reader.LevelColumn());
+        if (IsDigits(raw)) {
+            return raw;
+        }
+        level_ = core::IntToStr(classified.Requirement.Level);
+        return level_;
     }
 
     std::optional<TAddedFields> added_;
+    std::string level_;
     size_t annotated_ = 0;
 };
 

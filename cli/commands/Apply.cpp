@@ -22,6 +22,9 @@ using TClass = TClassifiedRecord::TClass;
 struct TAddedLayout {
     std::array<std::optional<size_t>, AddedColumns.size()> Columns{};
     std::vector<bool> IsAdded; // by column
+    // Without a header, a first record too short for its own Need and
+    // NeedLevel: annotate added only empty fields to the records like it.
+    bool NoOwnFields = false;
 };
 
 // A number of an added field: nothing when the field is empty or NULL, else
@@ -105,12 +108,13 @@ TAddedLayout LayoutOfHeader(const TTableReader& reader) {
 TAddedLayout LayoutOfRecord(const TTableReader& reader, const TRecord& record) {
     TAddedLayout layout;
     const size_t count = record.Fields.size();
-    if (count <= AddedColumns.size() ||
-        std::max(reader.NeedColumn(), reader.LevelColumn()) >= count - AddedColumns.size()) {
+    if (count <= AddedColumns.size()) {
         throw EUnreadableTable(
             record.Line, "has " + std::to_string(count) + " fields, too few for its own and the " +
                              std::to_string(AddedColumns.size()) + " annotate adds");
     }
+    layout.NoOwnFields =
+        std::max(reader.NeedColumn(), reader.LevelColumn()) >= count - AddedColumns.size();
     layout.IsAdded.assign(count, false);
     for (size_t added = 0; added < AddedColumns.size(); ++added) {
         layout.Columns[added] = count - AddedColumns.size() + added;
@@ -179,12 +183,28 @@ public:
 
     void Record(TTableRun& run, const TClassifiedRecord& classified) override {
         const TRecord& record = classified.Record;
+        if (!layout_ && classified.Class == TClass::Unreadable) {
+            // Without a header, the first record that can be read decides how
+            // many fields a record has, for annotate as here.
+            StripEmptyAdded(run, record);
+            return;
+        }
         const bool firstWithoutHeader = !layout_;
         if (firstWithoutHeader) {
             layout_ = LayoutOfRecord(run.Reader, record);
         }
-        if (classified.ExpectedFields) {
-            Misfit(run, record);
+        // The loop has told of another number of fields, but for a record it
+        // cannot read, which annotate gave empty fields as well.
+        const bool misfit = record.Fields.size() != layout_->IsAdded.size();
+        if (misfit || layout_->NoOwnFields) {
+            if (!StripEmptyAdded(run, record) && !misfit) {
+                if (firstWithoutHeader) {
+                    throw EUnreadableTable(record.Line, "the last " +
+                                                            std::to_string(AddedColumns.size()) +
+                                                            " fields are not those annotate adds");
+                }
+                run.Findings.Report(record, "has no Need or NeedLevel field of its own");
+            }
             return;
         }
         std::optional<TChange> change;
@@ -202,16 +222,18 @@ public:
                          change);
     }
 
-    TCounts Counts(const TTableRun&) const override { return {{"changed", changed_}}; }
+    TCounts Counts(const TTableRun& run) const override {
+        return {{"changed", ChangesMade(run, changed_)}};
+    }
 
 private:
     std::optional<size_t> Column(size_t added) const { return layout_->Columns[added]; }
 
-    // A record of another number of fields than the header, which the loop
-    // has reported: which field is which cannot be told, so it is written as
-    // it was. Only where it ends in the empty fields annotate adds to a
-    // record it cannot read are they taken away again: it was such a record.
-    void Misfit(TTableRun& run, const TRecord& record) {
+    // A record whose fields cannot be told apart, such as one of another
+    // number of fields than the header: it is written as it was, and only
+    // where it ends in the empty fields annotate adds to such a record are
+    // they taken away again. Whether they were.
+    bool StripEmptyAdded(TTableRun& run, const TRecord& record) {
         const size_t count = record.Fields.size();
         bool addedEmpty = count > AddedColumns.size();
         for (size_t i = count - std::min(count, AddedColumns.size()); addedEmpty && i < count;
@@ -222,11 +244,12 @@ private:
         }
         if (!addedEmpty) {
             run.Output.Pass(record);
-            return;
+            return false;
         }
         const size_t start = record.Fields[count - AddedColumns.size()].Begin - 1;
         run.Output.Write(record,
                          std::string(record.Text.substr(0, start)) + std::string(record.LineEnd));
+        return true;
     }
 
     // The NeedLevel the record held when annotated and the one it is to

@@ -1,6 +1,8 @@
-// check: the records whose Need and NeedLevel look wrong, one finding a line
-// on the output, then a summary on standard error.
+// check: the records whose Need and NeedLevel look wrong, and with --key the
+// records whose key another's repeats, one finding a line on the output,
+// then a summary on standard error.
 #include "cli/Kinds.h"
+#include "cli/Sql.h"
 #include "cli/TableCommand.h"
 #include "core/Calculator.h"
 
@@ -36,9 +38,14 @@ public:
     }
     TFieldCountRule FieldCountRule() const override { return TFieldCountRule::Report; }
 
-    void Header(TTableRun&) override {}
+    void Header(TTableRun& run) override {
+        if (const std::optional<std::string>& key = run.Reader.Options().KeyColumn) {
+            keyColumn_ = run.Reader.FindColumn(*key);
+        }
+    }
 
     void Record(TTableRun& run, const TClassifiedRecord& classified) override {
+        CheckKey(run, classified.Record);
         if (classified.Class != TClassifiedRecord::TClass::Kinds) {
             return;
         }
@@ -60,6 +67,25 @@ public:
         return {{"checked", run.Counted(TClassifiedRecord::TClass::Kinds)},
                 {"with other codes", run.Counted(TClassifiedRecord::TClass::OtherCode)}};
     }
+
+private:
+    // A key that an earlier record has too, as a database may compare them,
+    // would make --sql change the wrong rows.
+    void CheckKey(TTableRun& run, const TRecord& record) {
+        if (!keyColumn_) {
+            return;
+        }
+        const TFieldText key = run.Reader.Field(record, *keyColumn_);
+        if (key.Kind != TFieldText::TKind::Text) {
+            return;
+        }
+        if (const auto clash = keys_.Add(key.Text, record.Line, false)) {
+            run.Findings.Report(record, ClashMessage(key.Text, *clash));
+        }
+    }
+
+    std::optional<size_t> keyColumn_;
+    TKeyRegister keys_;
 };
 
 int Run(const TInvocation& invocation) {
@@ -74,7 +100,8 @@ extern const TCommand CheckCommand{
     .Operands = "[OPTIONS] [FILE]",
     .Summary = "the records that look wrong, one FILE:LINE: message a line on the output\n"
                "(a Need or NeedLevel that is not a plain integer as a database reads it, a\n"
-               "class half that is no class, a record with another number of fields);\n"
+               "class half that is no class, a record with another number of fields, with\n"
+               "--key a key another record has too, as a database may compare them);\n"
                "the summary goes to standard error",
     .Run = Run,
 };

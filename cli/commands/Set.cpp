@@ -58,16 +58,17 @@ public:
     void Finish(TTableRun& run) override {
         for (size_t i = 0; i < rules_.size(); ++i) {
             run.Err << run.Reader.Place(nullptr, 0) << "rule " << i + 1 << " '"
-                    << core::VisibleText(rules_[i].Text) << "': " << changedBy_[i] << " changed\n";
+                    << core::VisibleText(rules_[i].Text) << "': " << ChangesMade(run, changedBy_[i])
+                    << " changed\n";
         }
     }
 
-    TCounts Counts(const TTableRun&) const override {
+    TCounts Counts(const TTableRun& run) const override {
         size_t total = 0;
         for (const size_t changed : changedBy_) {
             total += changed;
         }
-        return {{"changed", total}};
+        return {{"changed", ChangesMade(run, total)}};
     }
 
 private:

@@ -264,7 +264,7 @@ set(expected "${TABLES}/expected")
 expect(annotate_csv_keeps_quotes_line_breaks_and_crlf ARGS annotate items.csv IN_DIR "${TABLES}"
     OUT_SAME_AS "${expected}/items.csv"
     ERR "items.csv:8: NeedLevel: 'abc' is not a valid integer value
-items.csv:9: has no NeedLevel field
+items.csv:9: has 3 fields, the header 4
 items.csv:10: no requirement kind has Need 45 with NeedLevel 327683
 items.csv: records read: 8, annotated: 4, with other codes: 1, findings: 3\n"
     STATUS 1)
@@ -274,23 +274,26 @@ expect(annotate_from_standard_input ARGS annotate STDIN_FILE "${TABLES}/items-bo
 expect(annotate_keeps_utf8_mark ARGS annotate items-bom.csv IN_DIR "${TABLES}"
     OUT_SAME_AS "${expected}/items-bom.csv"
     ERR "items-bom.csv: records read: 1, annotated: 1, with other codes: 0, findings: 0\n" STATUS 0)
+# A table read as GB18030 because it is not UTF-8 says so in its summary;
+# needlevel.exe reads GBK where the system has no GB18030 (Wine).
+set(read_as_gbk "\\; read as (GB18030|GBK \\(code page 936\\)), as it is not UTF-8")
 expect(annotate_gbk_tab_separated_stays_gbk ARGS annotate items-gbk.tsv IN_DIR "${TABLES}"
     OUT_SAME_AS "${expected}/items-gbk.tsv"
-    ERR "items-gbk.tsv: records read: 2, annotated: 2, with other codes: 0, findings: 0\n" STATUS 0)
+    ERR_MATCHES "^items-gbk.tsv: records read: 2, annotated: 2, with other codes: 0, findings: 0${read_as_gbk}\n$" STATUS 0)
 expect(annotate_gbk_and_tabs_named ARGS annotate --encoding GBK --delimiter tab items-gbk.tsv
     IN_DIR "${TABLES}" OUT_SAME_AS "${expected}/items-gbk.tsv"
     ERR "items-gbk.tsv: records read: 2, annotated: 2, with other codes: 0, findings: 0\n" STATUS 0)
 expect(annotate_bad_gbk_line_named_and_kept ARGS annotate items-bad-gbk.tsv IN_DIR "${TABLES}"
     OUT_SAME_AS "${expected}/items-bad-gbk.tsv"
     ERR_MATCHES "^items-bad-gbk.tsv:2: not valid (GB18030|GBK \\(code page 936\\)) text
-items-bad-gbk.tsv: records read: 2, annotated: 1, with other codes: 0, findings: 1\n$" STATUS 1)
+items-bad-gbk.tsv: records read: 2, annotated: 1, with other codes: 0, findings: 1${read_as_gbk}\n$" STATUS 1)
 expect(annotate_gbk_whose_first_chinese_reads_as_utf8 ARGS annotate items-gbk-lookalike.csv
     IN_DIR "${TABLES}" OUT_SAME_AS "${expected}/items-gbk-lookalike.csv"
-    ERR "items-gbk-lookalike.csv: records read: 3, annotated: 3, with other codes: 0, findings: 0\n"
+    ERR_MATCHES "^items-gbk-lookalike.csv: records read: 3, annotated: 3, with other codes: 0, findings: 0${read_as_gbk}\n$"
     STATUS 0)
 expect(annotate_gbk_euro_sign ARGS annotate items-gbk-euro.tsv IN_DIR "${TABLES}"
     OUT_SAME_AS "${expected}/items-gbk-euro.tsv"
-    ERR "items-gbk-euro.tsv: records read: 1, annotated: 1, with other codes: 0, findings: 0\n"
+    ERR_MATCHES "^items-gbk-euro.tsv: records read: 1, annotated: 1, with other codes: 0, findings: 0${read_as_gbk}\n$"
     STATUS 0)
 expect(annotate_utf16_stays_utf16 ARGS annotate items-utf16.csv IN_DIR "${TABLES}"
     OUT_SAME_AS "${expected}/items-utf16.csv"
@@ -362,8 +365,14 @@ items.csv:9: Id 7: has 3 fields, the header 4
 items.csv:10: Id 8: the high half of NeedLevel is a class under Need 45: 0, 1 or 2, not 5\n"
     ERR "items.csv: records read: 8, checked: 5, with other codes: 1, findings: 4\n"
     STATUS 1)
+# Keys a database may take for one another, which --sql refuses.
+expect(check_duplicate_keys ARGS check --key Name
+    STDIN "Name,Need,NeedLevel\nSword,99,1\nsword ,99,1\nSword,99,1\n Sword,99,1\n"
+    OUT "<stdin>:3: Name sword : the key 'sword ' is line 2's 'Sword' to a database that ignores case or trailing blanks
+<stdin>:4: Name Sword: the key 'Sword' is also line 2's\n"
+    ERR "<stdin>: records read: 4, checked: 0, with other codes: 4, findings: 2\n" STATUS 1)
 expect(check_clean_gbk_table ARGS check items-gbk.tsv IN_DIR "${TABLES}" OUT ""
-    ERR "items-gbk.tsv: records read: 2, checked: 2, with other codes: 0, findings: 0\n" STATUS 0)
+    ERR_MATCHES "^items-gbk.tsv: records read: 2, checked: 2, with other codes: 0, findings: 0${read_as_gbk}\n$" STATUS 0)
 expect(check_header_line_break_before_delimiters ARGS check
     STDIN "Id;\"Long\nname\";Need;NeedLevel\n1;x;10;2621441\n" OUT ""
     ERR "<stdin>: records read: 1, checked: 1, with other codes: 0, findings: 0\n" STATUS 0)
@@ -380,7 +389,17 @@ expect(check_as_a_database_reads
     ERR "<stdin>: records read: 9, checked: 1, with other codes: 0, findings: 8\n" STATUS 1)
 expect(check_bad_gbk ARGS check items-bad-gbk.tsv IN_DIR "${TABLES}"
     OUT_MATCHES "^items-bad-gbk.tsv:2: not valid (GB18030|GBK \\(code page 936\\)) text\n$"
-    ERR "items-bad-gbk.tsv: records read: 2, checked: 1, with other codes: 0, findings: 1\n" STATUS 1)
+    ERR_MATCHES "^items-bad-gbk.tsv: records read: 2, checked: 1, with other codes: 0, findings: 1${read_as_gbk}\n$" STATUS 1)
+# UTF-8 with a stray byte is not taken for GB18030, which would read its
+# Chinese as other Chinese.
+string(ASCII 233 latin1_e_acute)
+set(stray_byte "Name,Need,NeedLevel\nCaf${latin1_e_acute}s,10,2621441\n木剑,10,2621441\n")
+expect(check_utf8_with_a_stray_byte_refused ARGS check STDIN "${stray_byte}" OUT ""
+    ERR "<stdin>:2: not UTF-8, though line 3 is: name the table's encoding with --encoding (utf-8 or gb18030)\n"
+    STATUS 2)
+expect(check_utf8_with_a_stray_byte_named ARGS check --encoding utf-8 STDIN "${stray_byte}"
+    OUT "<stdin>:2: not valid UTF-8 text\n"
+    ERR "<stdin>: records read: 2, checked: 1, with other codes: 0, findings: 1\n" STATUS 1)
 expect(check_unknown_column ARGS check --level Level items.csv IN_DIR "${TABLES}" OUT ""
     ERR "items.csv:1: the header has no column 'Level'\n" STATUS 2)
 expect(check_two_columns_of_one_name ARGS check STDIN "Need,NeedLevel,needlevel\n10,1,2\n" OUT ""
@@ -418,7 +437,7 @@ expect(check_no_header ARGS check --no-header --need 3 --level 4 STDIN "${header
     OUT "<stdin>:1: the low half of NeedLevel is a class under Need 10: 0, 1 or 2, not 3\n"
     ERR "<stdin>: records read: 1, checked: 1, with other codes: 0, findings: 1\n" STATUS 1)
 expect(check_no_header_columns_by_number ARGS check --no-header STDIN "${headerless}" OUT ""
-    ERR "<stdin>: without a header, columns are named by number, not 'Need'\n" STATUS 2)
+    ERR "<stdin>: without a header, columns are named by number or by --columns, not 'Need'\n" STATUS 2)
 expect(annotate_mysql_outfile ARGS annotate --format mysql --no-header --need 3 --level 4
     items-mysql.tsv IN_DIR "${TABLES}" OUT_SAME_AS "${expected}/items-mysql.tsv"
     ERR "items-mysql.tsv: records read: 5, annotated: 4, with other codes: 0, NULL: 1, findings: 0\n"
@@ -433,7 +452,34 @@ expect(annotate_mysql_csv_recipe ARGS annotate --format mysql items-mysql.csv IN
     ERR "items-mysql.csv: records read: 3, annotated: 2, with other codes: 0, NULL: 1, findings: 0\n"
     STATUS 0)
 expect(check_bad_format ARGS check --format xml OUT ""
-    ERR_FIRST_LINE "needlevel: --format takes csv or mysql" STATUS 2)
+    ERR_FIRST_LINE "needlevel: --format takes csv, mysql or postgresql" STATUS 2)
+# COPY's text format: \f and \v are characters of their own, not f and v.
+expect(set_postgresql_copy_escapes ARGS set --list --format postgresql
+    --columns idx,name,need,needlevel --key name --rule "need=10 high=40 => high=45"
+    items-postgresql.tsv IN_DIR "${TABLES}"
+    OUT "items-postgresql.tsv:1: name a\\x0Cb: NeedLevel 2621440 -> 2949120 (high 40 -> 45)
+items-postgresql.tsv:2: name afb: NeedLevel 2621440 -> 2949120 (high 40 -> 45)
+items-postgresql.tsv:3: name a\\x0Bb: NeedLevel 2621440 -> 2949120 (high 40 -> 45)
+items-postgresql.tsv:4: name avb: NeedLevel 2621440 -> 2949120 (high 40 -> 45)
+items-postgresql.tsv:9: name 屠龙刀: NeedLevel 2621441 -> 2949121 (high 40 -> 45)\n"
+    ERR_MATCHES "records read: 9, changed: 5, " STATUS 0)
+expect(set_sql_postgresql_copy_with_columns ARGS set --format postgresql
+    --columns idx,name,need,needlevel --sql items --key name --dialect postgresql
+    --rule "need=10 high=40 => high=45"
+    STDIN "1${tab}a\\tb${tab}10${tab}2621440\n2${tab}ab${tab}11${tab}2621440\n"
+    OUT_MATCHES "\nWITH changed AS \\(UPDATE \"items\" SET \"needlevel\" = 2949120 WHERE \"name\" = 'a${tab}b' AND [^\n]*\nCOMMIT;\n$"
+    ERR_MATCHES "records read: 2, changed: 1, " STATUS 0)
+expect(check_columns_name_the_key ARGS check --format mysql --columns Idx,Name,Need,NeedLevel
+    --key Idx items-mysql.tsv IN_DIR "${TABLES}"
+    OUT "items-mysql.tsv:5: Idx 4: the low half of NeedLevel is a class under Need 10: 0, 1 or 2, not 5\n"
+    ERR "items-mysql.tsv: records read: 5, checked: 4, with other codes: 0, NULL: 1, findings: 1\n"
+    STATUS 1)
+expect(set_sql_needs_column_names ARGS set --no-header --need 2 --level 3 --sql items --key 1
+    --rule "need=10 => high=45" STDIN "1,10,2621440\n" OUT ""
+    ERR "<stdin>: --sql needs the columns' names: a header row, or --columns NAME,NAME,...\n"
+    STATUS 2)
+expect(columns_with_an_empty_name ARGS check --columns "a,,b" STDIN "" OUT ""
+    ERR_FIRST_LINE "needlevel: --columns 'a,,b' has an empty name" STATUS 2)
 
 # Editing: the job "raise every level-40 warrior requirement to 45 and every
 # reputation of 100 to 120" in one command, on a table of each format. The
@@ -444,7 +490,7 @@ foreach(table bom-crlf.csv gbk.tsv utf16.csv quoted.csv)
     string(REGEX REPLACE "[.-]" "_" label "${table}")
     expect(set_job_${label} ARGS set ${rules} ${table} IN_DIR "${job}"
         OUT_SAME_AS "${job}/expected/${table}"
-        ERR_MATCHES "^${table}: rule 1 [^\n]+: [0-9]+ changed\n${table}: rule 2 [^\n]+: [0-9]+ changed\n${table}: records read: [0-9]+, changed: [0-9]+, findings: 0\n$"
+        ERR_MATCHES "^${table}: rule 1 [^\n]+: [0-9]+ changed\n${table}: rule 2 [^\n]+: [0-9]+ changed\n${table}: records read: [0-9]+, changed: [0-9]+, findings: 0(${read_as_gbk})?\n$"
         STATUS 0)
 endforeach()
 expect(set_job_mysql ARGS set --format mysql --no-header --need 3 --level 4 ${rules} mysql.tsv
@@ -492,15 +538,64 @@ expect(set_needs_a_rule ARGS set STDIN "${editable}" OUT ""
     ERR_FIRST_LINE "needlevel: set needs at least one --rule" STATUS 2)
 expect(set_sql ARGS set --rule "need=10 => high=45" --sql items --key Idx --dialect sqlite
     STDIN "${editable}"
-    OUT "BEGIN;
-UPDATE \"items\" SET \"NeedLevel\" = 2949120 WHERE \"items\".\"Idx\" = 1;
-UPDATE \"items\" SET \"NeedLevel\" = 2949120 WHERE \"items\".\"Idx\" = 2;
+    OUT "DROP TABLE IF EXISTS temp.needlevel_check;
+BEGIN;
+CREATE TEMP TABLE needlevel_check (changed INTEGER CONSTRAINT each_update_changes_one_row CHECK (changed = 1));
+DELETE FROM temp.needlevel_check;
+UPDATE OR ROLLBACK \"items\" SET \"NeedLevel\" = 2949120 WHERE \"items\".\"Idx\" IN (1, '1') AND CAST(\"items\".\"Idx\" AS TEXT) COLLATE BINARY = '1' AND \"items\".\"Need\" = 10 AND \"items\".\"NeedLevel\" = 2621440 AND NOT EXISTS (SELECT * FROM temp.needlevel_check);
+INSERT OR ROLLBACK INTO temp.needlevel_check SELECT changes() WHERE changes() <> 1;
+UPDATE OR ROLLBACK \"items\" SET \"NeedLevel\" = 2949120 WHERE \"items\".\"Idx\" IN (2, '2') AND CAST(\"items\".\"Idx\" AS TEXT) COLLATE BINARY = '2' AND \"items\".\"Need\" = 10 AND \"items\".\"NeedLevel\" = 2686976 AND NOT EXISTS (SELECT * FROM temp.needlevel_check);
+INSERT OR ROLLBACK INTO temp.needlevel_check SELECT changes() WHERE changes() <> 1;
+DROP TABLE temp.needlevel_check;
 COMMIT;\n"
     ERR_MATCHES "^<stdin>:5: Idx 4: NeedLevel: 'x' is not a valid integer value\n" STATUS 1)
 expect(set_sql_twice_the_same_key ARGS set --rule "need=10 => high=45" --sql items --key Idx
     STDIN "Idx,Need,NeedLevel\n1,10,1\n1,10,2\n" OUT ""
-    ERR_MATCHES "^<stdin>:3: Idx 1: the key '1' is another changed record's too: no statement written\n"
+    ERR "<stdin>:3: Idx 1: the key '1' is also line 2's: no statement written, nothing changed
+<stdin>: rule 1 'need=10 => high=45': 0 changed
+<stdin>: records read: 2, changed: 0, findings: 0\n"
     STATUS 2)
+# A key is refused where a database could take another row for it: the same
+# key on a record left as it is, one that differs but for case or trailing
+# blanks, none at all, a NULL, or a 'NULL' that mariadb --batch writes for both.
+foreach(row
+        "shared_with_a_record_left_as_it_is|Idx|1,10,2621440\n1,11,2621440\n|<stdin>:3: Idx 1: the key '1' is also line 2's"
+        "shared_but_for_case|Name|sword,11,2621440\nSword,10,2621440\n|<stdin>:3: Name Sword: the key 'Sword' is line 2's 'sword' to a database that ignores case or trailing blanks"
+        "shared_but_for_trailing_blanks|Name|Sword,10,2621440\n\"Sword  \",11,2621440\n|<stdin>:3: Name Sword  : the key 'Sword  ' is line 2's 'Sword' to a database that ignores case or trailing blanks"
+        "empty|Idx|,10,2621440\n0,11,2621440\n|<stdin>:2: Idx : the key is empty")
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 label)
+    list(GET row 1 key)
+    list(GET row 2 records)
+    list(GET row 3 message)
+    expect(set_sql_key_${label} ARGS set --rule "need=10 => high=45" --sql items --key ${key}
+        STDIN "${key},Need,NeedLevel\n${records}" OUT ""
+        ERR_MATCHES "^${message}: no statement written, nothing changed\n" STATUS 2)
+endforeach()
+expect(set_sql_key_missing_on_a_record_left_as_it_is ARGS set --rule "need=10 => high=45" --sql items
+    --key Idx STDIN "Need,NeedLevel,Idx\n11,1\n10,2621440,2\n" OUT ""
+    ERR_MATCHES "^<stdin>:2: has 2 fields, the header 3\n<stdin>:2: the record has no key field, so its row cannot be told from the others: no statement written, nothing changed\n"
+    STATUS 2)
+expect(set_sql_key_null_from_batch ARGS set --format mysql --rule "need=10 => high=45" --sql items
+    --key Idx STDIN "Idx\tNeed\tNeedLevel\nNULL\t10\t2621440\n" OUT ""
+    ERR_MATCHES "^<stdin>:2: Idx NULL: the key 'NULL' may be a NULL: no statement written, nothing changed\n"
+    STATUS 2)
+expect(set_sql_key_null ARGS set --format mysql --rule "need=10 => high=45" --sql items --key Idx
+    STDIN "Idx\tNeed\tNeedLevel\n\\N\t10\t2621440\n" OUT ""
+    ERR_MATCHES "^<stdin>:2: Idx NULL: the key is NULL: no statement written, nothing changed\n"
+    STATUS 2)
+# Keys that are one only to a database, on records that both stay as they
+# are, change no row; nor do NULL keys of records left as they are.
+expect(set_sql_shared_keys_of_records_left_as_they_are ARGS set --format mysql
+    --rule "need=10 => high=45" --sql items --key Name
+    STDIN "Name\tNeed\tNeedLevel\na\t11\t1\nA\t11\t1\n\\N\t11\t1\n\\N\t11\t1\nb\t10\t2621440\n"
+    OUT_MATCHES "^SET NAMES utf8mb4;\n[^\n]*\nSTART TRANSACTION;\nUPDATE `items` SET `NeedLevel` = 2949120 WHERE `Name` = 'b' [^\n]*\nINSERT [^\n]*\nCOMMIT;\n[^\n]*\n$"
+    ERR_MATCHES "^<stdin>: rule 1 [^\n]*: 1 changed\n" STATUS 0)
+# The statements are UTF-8 without the table's byte-order mark.
+expect(set_sql_from_utf16_without_the_mark ARGS set --rule "need=40 => low=6" --sql items --key Name
+    items-utf16.csv IN_DIR "${TABLES}"
+    OUT_MATCHES "^SET NAMES utf8mb4;\n[^\n]*\nSTART TRANSACTION;\nUPDATE `items` SET `NeedLevel` = 655366 WHERE `Name` = '盾' [^\n]*\nINSERT [^\n]*\nCOMMIT;\n[^\n]*\n$"
+    ERR_MATCHES "^items-utf16.csv: rule 1 [^\n]*: 1 changed\n" STATUS 0)
 expect(set_sql_without_key ARGS set --rule "need=10 => high=45" --sql items STDIN "${editable}"
     OUT "" ERR "<stdin>: --sql needs --key COLUMN, the column that tells records apart\n" STATUS 2)
 expect(set_sql_key_column_missing ARGS set --rule "need=10 => high=45" --sql items --key Id
@@ -582,7 +677,8 @@ expect(set_record_with_more_fields_kept ARGS set --rule "need=10 => high=45" STD
 <stdin>: records read: 2, changed: 1, findings: 1\n" STATUS 1)
 expect(set_sql_no_statement_for_a_record_with_more_fields ARGS set --rule "need=10 => high=45"
     --sql items --key Idx --dialect sqlite STDIN "${tab_split}"
-    OUT_MATCHES "^BEGIN;\n[^\n]*UPDATE [^\n]* = 2\;\n[^U]*$" ERR_MATCHES "^<stdin>:2: Idx 1: has 5 fields" STATUS 1)
+    OUT_MATCHES "^[^U]*UPDATE OR ROLLBACK [^\n]* IN \\(2, '2'\\) [^U]*$"
+    ERR_MATCHES "^<stdin>:2: Idx 1: has 5 fields" STATUS 1)
 expect(apply_level_among_the_added_columns ARGS apply --level 7
     STDIN "Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh\n10,1,k,m,1,m,0\n"
     OUT "" ERR "<stdin>:1: the Need or NeedLevel column is one of the columns annotate adds\n"
@@ -601,6 +697,7 @@ if(run)
         "utf16-lone-surrogate.csv" "items-utf16le-nomark.csv|--encoding|utf-16le"
         "items-mysql.csv|--format|mysql"
         "items-mysql.tsv|--format|mysql|--no-header|--need|3|--level|4"
+        "items-postgresql.tsv|--format|postgresql|--no-header|--need|3|--level|4"
         "job/bom-crlf.csv" "job/gbk.tsv" "job/utf16.csv" "job/quoted.csv"
         "job/mysql.tsv|--format|mysql|--no-header|--need|3|--level|4")
     foreach(entry IN LISTS round_trips)
@@ -620,6 +717,39 @@ if(run)
     endif()
 endif()
 
+# A table edited in place, with a backup: on Windows too, where a file that
+# is open cannot be replaced.
+selected(in_place run)
+if(run)
+    set(table "${WORK_DIR}/needlevel-in-place.csv")
+    file(REMOVE "${table}.bak")
+    file(WRITE "${table}" "Idx,Need,NeedLevel\n1,10,2621440\n2,0,7\n")
+    execute_process(COMMAND ${EMULATOR} "${NEEDLEVEL}" set --in-place=.bak
+            --rule "need=10 => high=45" needlevel-in-place.csv
+        WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE status ERROR_VARIABLE err)
+    file(READ "${table}" edited)
+    file(READ "${table}.bak" kept)
+    file(GLOB left "${table}.needlevel-*")
+    if(NOT status EQUAL 0 OR NOT edited STREQUAL "Idx,Need,NeedLevel\n1,10,2949120\n2,0,7\n"
+       OR NOT kept STREQUAL "Idx,Need,NeedLevel\n1,10,2621440\n2,0,7\n" OR left)
+        fail(in_place "\n  status: ${status}\n  errors: [${err}]\n  table: [${edited}]\n  backup: [${kept}]\n  left: ${left}")
+    else()
+        message("ok   in_place")
+    endif()
+endif()
+# Output into the input file itself is refused before a byte is read.
+selected(output_is_input run)
+if(run)
+    set(table "${WORK_DIR}/needlevel-output-is-input.csv")
+    file(WRITE "${table}" "Idx,Need,NeedLevel\n1,10,2621440\n")
+    execute_process(COMMAND ${EMULATOR} "${NEEDLEVEL}" check "${table}"
+        OUTPUT_FILE "${table}" RESULT_VARIABLE status ERROR_VARIABLE err)
+    if(NOT status EQUAL 2 OR NOT err MATCHES "the input file is the output file\n$")
+        fail(output_is_input "\n  status: ${status}\n  errors: [${err}]")
+    else()
+        message("ok   output_is_input")
+    endif()
+endif()
 # The kinds table: header and first and last rows.
 selected(kinds run)
 if(run)

@@ -1,8 +1,8 @@
 // Writes the SQL of the real-database test for one dialect:
 //   SqlFixture DIALECT setup|update|check|expect
 // setup makes two tables, one keyed by text with keys that try to end their
-// quotes and one keyed by integers; it writes every key as a hexadecimal
-// literal, so it does not lean on the quoting under test. update is what
+// quotes and one keyed by integers, every row of Need 10; it writes every key
+// as a hexadecimal literal, so it does not lean on the quoting under test. update is what
 // cli::TSqlUpdates writes for the records that change. check lists the names
 // and rows the database holds; expect is what check must print afterwards.
 #include "cli/Sql.h"
@@ -66,7 +66,9 @@ const std::string TextTable = "it'em`s\"]";
 const std::string TextKeyColumn = "K`e\"y']";
 const std::string IntegerTable = "items";
 const std::string IntegerKeyColumn = "Idx";
+const std::string NeedColumn = "N'ee\"d`]";
 const std::string ValueColumn = "Need'Level\"`]";
+constexpr int32_t Need = 10;
 
 std::string Hex(std::string_view text) {
     static const char digits[] = "0123456789ABCDEF";
@@ -85,40 +87,54 @@ std::string Name(cli::TDialect dialect, std::string_view name) {
 
 // A text made from its bytes alone.
 std::string TextFromHex(cli::TDialect dialect, std::string_view text) {
-    const std::string hex = "X'" + Hex(text) + "'";
-    return dialect == cli::TDialect::MySql ? "CONVERT(" + hex + " USING utf8mb4)"
-                                           : "CAST(" + hex + " AS TEXT)";
+    switch (dialect) {
+    case cli::TDialect::MySql:
+        return "CONVERT(X'" + Hex(text) + "' USING utf8mb4)";
+    case cli::TDialect::PostgreSql:
+        return "convert_from(decode('" + Hex(text) + "', 'hex'), 'UTF8')";
+    default:
+        return "CAST(X'" + Hex(text) + "' AS TEXT)";
+    }
+}
+
+// A text's bytes in hexadecimal, as the database gives them.
+std::string HexOf(cli::TDialect dialect, std::string_view column) {
+    return dialect == cli::TDialect::PostgreSql
+               ? "upper(encode(convert_to(" + std::string(column) + ", 'UTF8'), 'hex'))"
+               : "HEX(" + std::string(column) + ")";
 }
 
 void Setup(cli::TDialect dialect) {
     const std::string charset =
         dialect == cli::TDialect::MySql ? " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4" : "";
     std::cout << "CREATE TABLE " << Name(dialect, TextTable) << " (" << Name(dialect, TextKeyColumn)
-              << " VARCHAR(100) PRIMARY KEY, " << Name(dialect, ValueColumn) << " INTEGER NOT NULL)"
-              << charset << ";\n";
+              << " VARCHAR(100) PRIMARY KEY, " << Name(dialect, NeedColumn) << " INTEGER, "
+              << Name(dialect, ValueColumn) << " INTEGER NOT NULL)" << charset << ";\n";
     for (const TRow& row : TextRows) {
         std::cout << "INSERT INTO " << Name(dialect, TextTable) << " VALUES ("
-                  << TextFromHex(dialect, row.Key) << ", " << row.Before << ");\n";
+                  << TextFromHex(dialect, row.Key) << ", " << Need << ", " << row.Before << ");\n";
     }
     std::cout << "CREATE TABLE " << Name(dialect, IntegerTable) << " ("
               << Name(dialect, IntegerKeyColumn) << " INTEGER PRIMARY KEY, "
-              << Name(dialect, ValueColumn) << " INTEGER NOT NULL)" << charset << ";\n";
+              << Name(dialect, NeedColumn) << " INTEGER, " << Name(dialect, ValueColumn)
+              << " INTEGER NOT NULL)" << charset << ";\n";
     for (const TRow& row : IntegerRows) {
         std::cout << "INSERT INTO " << Name(dialect, IntegerTable) << " VALUES (" << row.Key << ", "
-                  << row.Before << ");\n";
+                  << Need << ", " << row.Before << ");\n";
     }
 }
 
 bool WriteUpdates(cli::TDialect dialect, const std::string& table, const std::string& keyColumn,
                   const auto& rows) {
-    const auto made = cli::TSqlUpdates::Make(dialect, table, ValueColumn, keyColumn);
+    const auto made = cli::TSqlUpdates::Make(dialect, table, NeedColumn, ValueColumn, keyColumn);
     if (const auto* error = std::get_if<cli::TSqlError>(&made)) {
         std::cerr << error->Message << "\n";
         return false;
     }
     for (const TRow& row : rows) {
         if (row.After) {
-            const auto statement = std::get<cli::TSqlUpdates>(made).Update(row.Key, *row.After);
+            const auto statement =
+                std::get<cli::TSqlUpdates>(made).Update({row.Key, Need, row.Before, *row.After});
             if (const auto* error = std::get_if<cli::TSqlError>(&statement)) {
                 std::cerr << error->Message << "\n";
                 return false;
@@ -130,7 +146,8 @@ bool WriteUpdates(cli::TDialect dialect, const std::string& table, const std::st
 }
 
 bool Update(cli::TDialect dialect) {
-    const auto made = cli::TSqlUpdates::Make(dialect, TextTable, ValueColumn, TextKeyColumn);
+    const auto made =
+        cli::TSqlUpdates::Make(dialect, TextTable, NeedColumn, ValueColumn, TextKeyColumn);
     std::cout << std::get<cli::TSqlUpdates>(made).Begin();
     const bool written = WriteUpdates(dialect, TextTable, TextKeyColumn, TextRows) &&
                          WriteUpdates(dialect, IntegerTable, IntegerKeyColumn, IntegerRows);
@@ -140,11 +157,13 @@ bool Update(cli::TDialect dialect) {
 
 void Check(cli::TDialect dialect) {
     const std::string value = Name(dialect, ValueColumn);
-    if (dialect == cli::TDialect::MySql) {
-        std::cout << "SELECT 'table', HEX(table_name) FROM information_schema.tables"
-                     " WHERE table_schema = DATABASE();\n"
-                     "SELECT 'column', HEX(column_name) FROM information_schema.columns"
-                     " WHERE table_schema = DATABASE();\n";
+    if (dialect == cli::TDialect::MySql || dialect == cli::TDialect::PostgreSql) {
+        const std::string schema =
+            dialect == cli::TDialect::MySql ? "DATABASE()" : "current_schema()";
+        std::cout << "SELECT 'table', " << HexOf(dialect, "table_name")
+                  << " FROM information_schema.tables WHERE table_schema = " << schema << ";\n"
+                  << "SELECT 'column', " << HexOf(dialect, "column_name")
+                  << " FROM information_schema.columns WHERE table_schema = " << schema << ";\n";
     } else {
         std::cout << "SELECT 'table', hex(name) FROM sqlite_master WHERE type = 'table';\n"
                      "SELECT 'column', hex(name) FROM pragma_table_info("
@@ -152,8 +171,8 @@ void Check(cli::TDialect dialect) {
                   << "SELECT 'column', hex(name) FROM pragma_table_info("
                   << TextFromHex(dialect, IntegerTable) << ");\n";
     }
-    std::cout << "SELECT 'text', HEX(" << Name(dialect, TextKeyColumn) << "), " << value << " FROM "
-              << Name(dialect, TextTable) << ";\n"
+    std::cout << "SELECT 'text', " << HexOf(dialect, Name(dialect, TextKeyColumn)) << ", " << value
+              << " FROM " << Name(dialect, TextTable) << ";\n"
               << "SELECT 'integer', " << Name(dialect, IntegerKeyColumn) << ", " << value
               << " FROM " << Name(dialect, IntegerTable) << ";\n";
 }
@@ -164,7 +183,8 @@ void Expect() {
     for (const std::string& name : {TextTable, IntegerTable}) {
         lines.push_back("table\t" + Hex(name));
     }
-    for (const std::string& name : {TextKeyColumn, ValueColumn, IntegerKeyColumn, ValueColumn}) {
+    for (const std::string& name :
+         {TextKeyColumn, NeedColumn, ValueColumn, IntegerKeyColumn, NeedColumn, ValueColumn}) {
         lines.push_back("column\t" + Hex(name));
     }
     for (const TRow& row : TextRows) {

@@ -3,13 +3,11 @@
 #include "cli/Encoding.h"
 #include "cli/Streams.h"
 #include "tests/NamedRow.h"
+#include "tests/cli/MemoryInput.h"
 
-#include <chrono>
-#include <cstdio>
+#include <cerrno>
 #include <gtest/gtest.h>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -21,41 +19,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-// A file descriptor that reads as the given pieces, each in a read of its
-// own, as a pipe delivers what a slow writer writes.
-class TPipe {
-public:
-    explicit TPipe(std::vector<std::string> pieces) {
-#ifdef _WIN32
-        const int made = _pipe(ends_, 1 << 16, _O_BINARY);
-#else
-        const int made = pipe(ends_);
-#endif
-        if (made != 0) {
-            throw std::runtime_error("no pipe");
-        }
-        writer_ = std::thread([this, pieces = std::move(pieces)] {
-            for (const std::string& piece : pieces) {
-                EXPECT_EQ(write(ends_[1], piece.data(), static_cast<unsigned>(piece.size())),
-                          static_cast<int>(piece.size()));
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            close(ends_[1]);
-        });
-    }
-    ~TPipe() {
-        writer_.join();
-        close(ends_[0]);
-    }
-    int Descriptor() const {
-        return ends_[0];
-    }
-
-private:
-    int ends_[2] = {-1, -1};
-    std::thread writer_;
-};
 
 struct TLine {
     std::string Text;
@@ -69,9 +32,7 @@ std::ostream& operator<<(std::ostream& os, const TLine& line) {
               << (line.Half ? "|half" : "") << "]";
 }
 
-std::vector<TLine> ReadLines(std::vector<std::string> pieces) {
-    TPipe pipe(std::move(pieces));
-    cli::TInput input(pipe.Descriptor());
+std::vector<TLine> ReadLines(cli::TInput& input) {
     cli::TLineReader reader(input);
     std::vector<TLine> lines;
     cli::TLineReader::TLine line;
@@ -79,6 +40,11 @@ std::vector<TLine> ReadLines(std::vector<std::string> pieces) {
         lines.push_back({std::string(line.Text), std::string(line.End), line.HalfCharacter});
     }
     return lines;
+}
+
+std::vector<TLine> ReadLines(cli::TReadFunction read) {
+    cli::TInput input(std::move(read));
+    return ReadLines(input);
 }
 
 struct LineCase : tests::TNamedRow {
@@ -121,7 +87,18 @@ const LineCase LineCases[] = {
 class LineReader : public testing::TestWithParam<LineCase> {};
 
 TEST_P(LineReader, ReadsLinesWhateverTheReadsCut) {
-    EXPECT_EQ(ReadLines(GetParam().pieces), GetParam().lines);
+    EXPECT_EQ(ReadLines(tests::ReadsPieces(GetParam().pieces)), GetParam().lines);
+}
+
+TEST_P(LineReader, ReadsTheSameLinesWhereverOneReadEnds) {
+    std::string text;
+    for (const std::string& piece : GetParam().pieces) {
+        text += piece;
+    }
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+        EXPECT_EQ(ReadLines(tests::ReadsCutAt(text, cut)), GetParam().lines) << "cut at " << cut;
+    }
+    EXPECT_EQ(ReadLines(tests::ReadsInSizes(text, 1)), GetParam().lines) << "a byte at a time";
 }
 
 INSTANTIATE_TEST_SUITE_P(, LineReader, testing::ValuesIn(LineCases),
@@ -130,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(, LineReader, testing::ValuesIn(LineCases),
 // The fields of each record of a table, as the reader gives them in UTF-8.
 std::vector<std::vector<std::string>> ReadTable(const std::string& table,
                                                 cli::TTableOptions options = {}) {
-    TPipe pipe({table});
-    cli::TInput input(pipe.Descriptor());
+    cli::TInput input(tests::ReadsPieces({table}));
     options.Header = false;
     options.NeedColumn = "1";
     options.LevelColumn = "1";
@@ -158,6 +134,7 @@ struct FieldCase : tests::TNamedRow {
 
 constexpr auto Csv = cli::TTableFormat::Csv;
 constexpr auto MySql = cli::TTableFormat::MySql;
+constexpr auto PostgreSql = cli::TTableFormat::PostgreSql;
 
 const FieldCase FieldCases[] = {
     {"plain", "a,b,c\n", Csv, {{"a", "b", "c"}}},
@@ -183,6 +160,16 @@ const FieldCase FieldCases[] = {
      "\"say \\\"hi\\\", ok\",1\n",
      MySql,
      {{"say \"hi\", ok", "1"}}},
+    // \f and \v are characters of their own, as COPY writes them, not f and v.
+    {"postgresql_escapes",
+     "a\\fb\ta\\vb\t\\N\tc\\\\\t\\q\ta\\N\n",
+     PostgreSql,
+     {{"a\fb", "a\vb", "NULL", "c\\", "q", "aN"}}},
+    {"postgresql_octal_and_hexadecimal",
+     "\\101\\0101\t\\x41\\x414\\xg\t\\1\n",
+     PostgreSql,
+     {{"A\b1", "AA4xg", "\x01"}}},
+    {"postgresql_never_quoted", "\"a\tb\"\n", PostgreSql, {{"\"a", "b\""}}},
 };
 
 class Fields : public testing::TestWithParam<FieldCase> {};
@@ -198,8 +185,7 @@ INSTANTIATE_TEST_SUITE_P(, Fields, testing::ValuesIn(FieldCases),
 
 TEST(TableReader, KeepsEveryByteOfEachRecordAndItsLineEnd) {
     const std::string table = "Need,NeedLevel\r\n10,\"1\r\n2\"\r3,4\n5,6";
-    TPipe pipe({table});
-    cli::TInput input(pipe.Descriptor());
+    cli::TInput input(tests::ReadsPieces({table}));
     cli::TTableOptions options;
     cli::TTableReader reader(options, input);
     std::string all(reader.HeaderRecord().Text);
@@ -221,16 +207,14 @@ TEST(TableReader, TakesTheDelimiterFromTheFirstLineOutsideQuotes) {
         {"\"a;b;c\",Need,NeedLevel\n", ','},
     };
     for (const auto& [table, delimiter] : cases) {
-        TPipe pipe({table});
-        cli::TInput input(pipe.Descriptor());
+        cli::TInput input(tests::ReadsPieces({table}));
         cli::TTableOptions options;
         EXPECT_EQ(cli::TTableReader(options, input).Delimiter(), delimiter) << table;
     }
 }
 
 TEST(TableReader, QuotesAddedFieldsOnlyWhereTheFormatNeedsIt) {
-    TPipe pipe({"Need,NeedLevel\n"});
-    cli::TInput input(pipe.Descriptor());
+    cli::TInput input(tests::ReadsPieces({"Need,NeedLevel\n"}));
     cli::TTableOptions options;
     cli::TTableReader reader(options, input);
     const auto field = [&](std::string_view text) {
@@ -244,6 +228,60 @@ TEST(TableReader, QuotesAddedFieldsOnlyWhereTheFormatNeedsIt) {
     EXPECT_EQ(field("say \"hi\""), "\"say \"\"hi\"\"\"");
     EXPECT_EQ(field("two\nlines"), "\"two\nlines\"");
     EXPECT_EQ(field("-40"), "-40");
+}
+
+TEST(TableReader, EscapesAddedFieldsAsCopyWritesThem) {
+    cli::TInput input(tests::ReadsPieces({"1\t2\n"}));
+    cli::TTableOptions options;
+    options.Format = cli::TTableFormat::PostgreSql;
+    options.Header = false;
+    options.NeedColumn = "1";
+    options.LevelColumn = "2";
+    cli::TTableReader reader(options, input);
+    std::string out;
+    reader.AppendField(out, std::string("a\\b\tc\nd\re\bf\fg\vh\0\"i,", 19));
+    EXPECT_EQ(out, "a\\\\b\\tc\\nd\\re\\bf\\fg\\vh\\000\"i,");
+}
+
+// A pipe that already holds the text and whose writer has gone, so the
+// reader meets the text and then the end with no thread on the other side.
+TEST(Input, ReadsADescriptorToItsEnd) {
+    const std::string text = "\xEF\xBB\xBF"
+                             "a\r\nb";
+    int ends[2] = {-1, -1};
+#ifdef _WIN32
+    ASSERT_EQ(_pipe(ends, 4096, _O_BINARY), 0);
+#else
+    ASSERT_EQ(pipe(ends), 0);
+#endif
+    ASSERT_EQ(write(ends[1], text.data(), static_cast<unsigned>(text.size())),
+              static_cast<int>(text.size()));
+    close(ends[1]);
+    cli::TInput input(ends[0]);
+    EXPECT_EQ(ReadLines(input), (std::vector<TLine>{{"a", "\r\n"}, {"b", ""}}));
+    EXPECT_TRUE(input.HadMark());
+    EXPECT_EQ(input.Error(), 0);
+    close(ends[0]);
+}
+
+TEST(Input, StopsAtAReadErrorAndKeepsIt) {
+    for (const size_t most : {size_t{1}, cli::TInput::BlockSize}) {
+        cli::TInput input(tests::ReadsPieces({"Need,NeedLevel\n1,2\n"}, most, EIO));
+        cli::TTableOptions options;
+        cli::TTableReader reader(options, input);
+        cli::TRecord record;
+        ASSERT_TRUE(reader.Next(record));
+        EXPECT_EQ(record.Text, "1,2\n");
+        EXPECT_FALSE(reader.Next(record));
+        EXPECT_EQ(reader.Error(), EIO);
+    }
+}
+
+TEST(Input, TakesAReadThatClaimsMoreThanItsRoomForAnError) {
+    cli::TInput input([](char*, size_t size) { return cli::TIoResult{size + 1, 0}; });
+    EXPECT_FALSE(input.Fill());
+    EXPECT_EQ(input.Error(), EIO);
+    EXPECT_TRUE(input.Text().empty());
 }
 
 } // namespace

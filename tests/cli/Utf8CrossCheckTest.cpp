@@ -1,0 +1,121 @@
+// The reader's fast UTF-8 check against the core's decoder, which the rest
+// of the program takes as the word on what UTF-8 is.
+
+#include "cli/Encoding.h"
+#include "core/VisibleText.h"
+
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+
+namespace {
+
+bool ValidByCore(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        const core::TUtf8Sequence sequence = core::DecodeUtf8(text.substr(at));
+        if (sequence.Length == 0) {
+            return false;
+        }
+        at += sequence.Length;
+    }
+    return true;
+}
+
+std::string Hex(std::string_view text) {
+    std::string hex;
+    for (const char c : text) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, "%02X ", static_cast<unsigned char>(c));
+        hex += byte;
+    }
+    return hex;
+}
+
+// Checks texts one at a time and tells the first that the two disagree on,
+// rather than failing millions of times over.
+class TVerdicts {
+public:
+    void Check(std::string_view text) {
+        if (disagreement_.empty() && cli::IsValidUtf8(text) != ValidByCore(text)) {
+            disagreement_ = Hex(text) + (ValidByCore(text) ? "is valid" : "is not valid");
+        }
+    }
+    const std::string& Disagreement() const { return disagreement_; }
+
+private:
+    std::string disagreement_;
+};
+
+TEST(Utf8CrossCheck, EveryOneAndTwoByteSequence) {
+    TVerdicts verdicts;
+    for (unsigned first = 0; first < 256; ++first) {
+        const char one[] = {static_cast<char>(first)};
+        verdicts.Check({one, 1});
+        for (unsigned second = 0; second < 256; ++second) {
+            const char two[] = {static_cast<char>(first), static_cast<char>(second)};
+            verdicts.Check({two, 2});
+        }
+    }
+    EXPECT_EQ(verdicts.Disagreement(), "");
+}
+
+TEST(Utf8CrossCheck, EveryThreeByteSequence) {
+    TVerdicts verdicts;
+    for (unsigned bytes = 0; bytes < 1u << 24; ++bytes) {
+        const char three[] = {static_cast<char>(bytes >> 16), static_cast<char>(bytes >> 8),
+                              static_cast<char>(bytes)};
+        verdicts.Check({three, 3});
+    }
+    EXPECT_EQ(verdicts.Disagreement(), "");
+}
+
+// Every four bytes after a lead of a four-byte character; other leads start
+// no four-byte character, and the samples below reach them.
+class Utf8FourByteLead : public testing::TestWithParam<unsigned> {};
+
+TEST_P(Utf8FourByteLead, EveryFourByteSequenceAfterIt) {
+    TVerdicts verdicts;
+    for (unsigned bytes = 0; bytes < 1u << 24; ++bytes) {
+        const char four[] = {static_cast<char>(GetParam()), static_cast<char>(bytes >> 16),
+                             static_cast<char>(bytes >> 8), static_cast<char>(bytes)};
+        verdicts.Check({four, 4});
+    }
+    EXPECT_EQ(verdicts.Disagreement(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, Utf8FourByteLead, testing::Range(0xF0u, 0xF5u),
+                         [](const auto& info) { return "Lead" + std::to_string(info.param); });
+
+// The first and last byte of each range the decoder tells apart: ASCII, the
+// continuation bytes where the overlong and surrogate limits fall, the
+// leads, and the bytes that start nothing.
+constexpr unsigned char RangeEnds[] = {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
+                                       0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED,
+                                       0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
+
+// Four bytes of those, after 0 to 8 ASCII bytes and before 8, so that the
+// eight-at-a-time ASCII step meets each sequence at every offset.
+TEST(Utf8CrossCheck, FourRangeEndsAtEveryOffsetOfTheAsciiStep) {
+    TVerdicts verdicts;
+    for (const unsigned char a : RangeEnds) {
+        for (const unsigned char b : RangeEnds) {
+            for (const unsigned char c : RangeEnds) {
+                for (const unsigned char d : RangeEnds) {
+                    for (size_t before = 0; before <= 8; ++before) {
+                        char text[] = "aaaaaaaa....bcdefghi";
+                        const char four[] = {static_cast<char>(a), static_cast<char>(b),
+                                             static_cast<char>(c), static_cast<char>(d)};
+                        std::memcpy(text + before, four, 4);
+                        verdicts.Check({text, before + 4 + 8});
+                        verdicts.Check({text, before + 4});
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(verdicts.Disagreement(), "");
+}
+
+} // namespace
