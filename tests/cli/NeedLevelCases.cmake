@@ -654,6 +654,13 @@ expect(apply_empty_cell_deleted_kept_whole ARGS apply --key Idx
     STDIN "${annotated_head}${sword}2,Robe,0,7,,,,,7\n"
     OUT "${plain_head}1,Sword,10,2621440\n2,Robe,0,7,,,,,7\n"
     ERR "<stdin>:3: Idx 2: has 9 fields, the header 10\n${read_two}changed: 0, findings: 1\n" STATUS 1)
+# A spreadsheet that saves the table with a byte-order mark: it stays as it
+# came. (Line ends are each record's own, as the round trips show, with CR LF.)
+string(ASCII 239 187 191 utf8_mark)
+expect(apply_mark_added ARGS apply
+    STDIN "${utf8_mark}${annotated_head}1,Sword,10,2621440,${kind10},0,${high10},45,2621440\n${robe}"
+    OUT "${utf8_mark}${plain_head}1,Sword,10,2949120\n${plain_robe}"
+    ERR "${read_two}changed: 1, findings: 0\n" STATUS 0)
 expect(apply_columns_reordered ARGS apply
     STDIN "Idx,NeedHigh,Name,Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedLevelRead\n1,45,Sword,10,2621440,${kind10},0,${high10},2621440\n"
     OUT "Idx,Name,Need,NeedLevel\n1,Sword,10,2949120\n"
