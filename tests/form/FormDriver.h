@@ -17,7 +17,7 @@
 
 namespace tests {
 
-enum class TKey { Enter, Escape, Tab, Down, Up };
+enum class TKey { Enter, Escape, Tab, Down, Up, Home, End, PageUp, PageDown };
 
 struct TModifiers {
     bool Shift = false;

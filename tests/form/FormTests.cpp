@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -590,6 +591,22 @@ TEST_F(Form, NoCaptionPaintsOverABox) {
         for (widgets::TEdit* box : {&form.Edit1, &form.Edit2, &form.Edit3, &form.Edit4}) {
             EXPECT_EQ(ChangedBorderPixels(before, after, driver->PixelBounds(*box)), 0)
                 << box->Name() << "'s border under the captions of row " << row;
+        }
+    }
+}
+
+// Nor is a caption cut by its box: in a face that grows faster than the
+// pixel density, each label still ends before the box it names.
+TEST_F(Form, EveryCaptionEndsBeforeItsBox) {
+    for (int row = 0; row < static_cast<int>(core::RequirementKinds.size()); ++row) {
+        driver->PickWithKeyboard(row);
+        for (const auto& [label, box] :
+             {std::pair<widgets::TControl*, widgets::TControl*>{&form.Label1, &form.Edit1},
+              {&form.Label2, &form.Edit2}}) {
+            const TBounds caption = driver->PixelBounds(*label);
+            EXPECT_LE(caption.Left + caption.Width, driver->PixelBounds(*box).Left)
+                << label->Name() << " of row " << row;
+            EXPECT_GE(caption.Left, 0) << label->Name() << " of row " << row;
         }
     }
 }

@@ -3,14 +3,15 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 #include <windows.h>
 
 namespace {
 
-std::wstring ProgramPath() {
-    const char* path = std::getenv("TESSOLVA_EXE");
+std::wstring ProgramPath(const char* variable) {
+    const char* path = std::getenv(variable);
     if (!path) {
         return {};
     }
@@ -20,46 +21,98 @@ std::wstring ProgramPath() {
 class Resources : public testing::Test {
 protected:
     void SetUp() override {
-        path = ProgramPath();
+        path = ProgramPath("TESSOLVA_EXE");
         ASSERT_FALSE(path.empty()) << "TESSOLVA_EXE names the program to read";
     }
     std::wstring path;
 };
 
-TEST_F(Resources, VersionRecordIsTheProjectsInSimplifiedChinese) {
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
-    ASSERT_GT(size, 0u);
-    std::vector<char> record(size);
-    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, record.data()));
+BOOL CALLBACK CollectLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR languages) {
+    reinterpret_cast<std::vector<WORD>*>(languages)->push_back(language);
+    return TRUE;
+}
 
-    VS_FIXEDFILEINFO* fixed = nullptr;
+struct TProgram {
+    const char* name;
+    const char* variable; // names the program's path
+};
+
+void PrintTo(const TProgram& program, std::ostream* out) {
+    *out << program.name;
+}
+
+// Both programs carry the same record: Explorer's properties show it, and
+// installers compare it.
+class VersionRecord : public testing::TestWithParam<TProgram> {
+protected:
+    void SetUp() override {
+        path = ProgramPath(GetParam().variable);
+        ASSERT_FALSE(path.empty()) << GetParam().variable << " names the program to read";
+        DWORD ignored = 0;
+        const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+        ASSERT_GT(size, 0u) << "no version record";
+        record.resize(size);
+        ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, record.data()));
+    }
+
+    // The value at a path of the record, or nullptr.
+    void* Query(const std::wstring& path, UINT* length) {
+        void* value = nullptr;
+        return VerQueryValueW(record.data(), path.c_str(), &value, length) ? value : nullptr;
+    }
+
+    std::wstring path;
+    std::vector<char> record;
+};
+
+TEST_P(VersionRecord, IsTheProjectsVersion) {
     UINT length = 0;
-    ASSERT_TRUE(VerQueryValueW(record.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(Query(L"\\", &length));
+    ASSERT_NE(fixed, nullptr);
     constexpr DWORD High = TESSOLVA_VERSION_MAJOR << 16 | TESSOLVA_VERSION_MINOR;
     constexpr DWORD Low = TESSOLVA_VERSION_PATCH << 16;
     EXPECT_EQ(fixed->dwFileVersionMS, High);
     EXPECT_EQ(fixed->dwFileVersionLS, Low);
     EXPECT_EQ(fixed->dwProductVersionMS, High);
     EXPECT_EQ(fixed->dwProductVersionLS, Low);
+}
 
-    WORD* translation = nullptr;
-    ASSERT_TRUE(VerQueryValueW(record.data(), L"\\VarFileInfo\\Translation",
-                               reinterpret_cast<void**>(&translation), &length));
+// Windows finds the strings under the key the translation entry spells, the
+// language and the code page in four hexadecimal digits each: a key of
+// another code page leaves Explorer's fields blank.
+TEST_P(VersionRecord, StringsAreFiledUnderSimplifiedChineseInCodePage936) {
+    UINT length = 0;
+    const auto* translation =
+        static_cast<const WORD*>(Query(L"\\VarFileInfo\\Translation", &length));
+    ASSERT_NE(translation, nullptr);
     ASSERT_EQ(length, 4u);
     EXPECT_EQ(translation[0], 0x0804); // Chinese (Simplified, PRC)
     EXPECT_EQ(translation[1], 936);    // GBK
 
+    const std::wstring strings = L"\\StringFileInfo\\080403A8";
+    ASSERT_NE(Query(strings, &length), nullptr) << "no strings under 080403A8";
     for (const wchar_t* field : {L"CompanyName", L"FileDescription", L"FileVersion", L"ProductName",
                                  L"ProductVersion", L"LegalCopyright"}) {
-        wchar_t* value = nullptr;
-        const std::wstring query = std::wstring(L"\\StringFileInfo\\080403A4\\") + field;
-        if (VerQueryValueW(record.data(), query.c_str(), reinterpret_cast<void**>(&value),
-                           &length)) {
-            EXPECT_TRUE(length == 0 || value[0] == L'\0') << "field is not empty";
-        }
+        const auto* value = static_cast<const wchar_t*>(Query(strings + L"\\" + field, &length));
+        EXPECT_TRUE(value == nullptr || length == 0 || value[0] == L'\0') << "field is not empty";
     }
 }
+
+// Explorer shows the version of the language the record names.
+TEST_P(VersionRecord, IsInSimplifiedChinese) {
+    const HMODULE program = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(program, nullptr);
+    std::vector<WORD> languages;
+    EnumResourceLanguagesW(program, RT_VERSION, MAKEINTRESOURCEW(VS_VERSION_INFO), CollectLanguage,
+                           reinterpret_cast<LONG_PTR>(&languages));
+    EXPECT_EQ(languages, std::vector<WORD>{MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)});
+    FreeLibrary(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, VersionRecord,
+                         testing::Values(TProgram{"Tessolva", "TESSOLVA_EXE"},
+                                         TProgram{"needlevel", "NEEDLEVEL_EXE"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 #pragma pack(push, 2)
 struct TIconDirectoryEntry {
@@ -98,11 +151,6 @@ TEST_F(Resources, MainIconIsOne32By32ImageIn16Colours) {
     EXPECT_NE(icon, nullptr);
     DestroyIcon(static_cast<HICON>(icon));
     FreeLibrary(program);
-}
-
-BOOL CALLBACK CollectLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR languages) {
-    reinterpret_cast<std::vector<WORD>*>(languages)->push_back(language);
-    return TRUE;
 }
 
 // Explorer shows the icon and the version of the language the record names.

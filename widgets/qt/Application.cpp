@@ -11,7 +11,11 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <chrono>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 namespace widgets {
 
@@ -26,7 +30,7 @@ constexpr std::chrono::seconds CaretBlinkTime{10};
 // Windows message box copies them (and as Qt's box does on Windows).
 class TErrorBoxDialog : public QMessageBox {
 public:
-    TErrorBoxDialog(const QString& caption, const QString& shown, QString text, QWidget* parent)
+    TErrorBoxDialog(const QString& caption, const QString& shown, std::string text, QWidget* parent)
         : QMessageBox(QMessageBox::Critical, caption, shown, QMessageBox::Ok, parent),
           text_(std::move(text)) {
         setTextFormat(Qt::PlainText); // a message is never markup, whatever it names
@@ -35,7 +39,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (event->matches(QKeySequence::Copy)) {
-            QGuiApplication::clipboard()->setText(AsText());
+            QGuiApplication::clipboard()->setText(ToQt(AsText()));
             event->accept();
             return;
         }
@@ -43,18 +47,21 @@ protected:
     }
 
 private:
-    QString AsText() const {
-        const QString rule = QStringLiteral("---------------------------\n");
-        QString buttonsLine;
+    std::string AsText() const {
+        std::vector<std::string> captions;
         for (const QAbstractButton* button : buttons()) {
-            buttonsLine += button->text() + QStringLiteral("   ");
+            captions.push_back(FromQt(button->text()));
         }
-        return rule + windowTitle() + u'\n' + rule + text_ + u'\n' + rule + buttonsLine + u'\n' +
-               rule;
+        return ErrorBoxCopyText(FromQt(windowTitle()), text_, captions);
     }
 
-    QString text_; // without the breaks it is shown with
+    std::string text_; // without the breaks it is shown with
 };
+
+std::string ExecutablePath() {
+    std::error_code unreadable; // leaves the path empty, and so the title
+    return std::filesystem::read_symlink("/proc/self/exe", unreadable).string();
+}
 
 } // namespace
 
@@ -71,6 +78,10 @@ TCaretBlinkTimeout::TCaretBlinkTimeout() : flashTime_(QApplication::cursorFlashT
     QObject::connect(&idle_, &QTimer::timeout, [] { QApplication::setCursorFlashTime(0); });
     QCoreApplication::instance()->installEventFilter(this);
     idle_.start();
+}
+
+void TCaretBlinkTimeout::SetTimeout(std::chrono::milliseconds timeout) {
+    idle_.start(timeout);
 }
 
 bool TCaretBlinkTimeout::eventFilter(QObject*, QEvent* event) {
@@ -90,16 +101,17 @@ bool TCaretBlinkTimeout::eventFilter(QObject*, QEvent* event) {
     return false; // only watches
 }
 
+// The title captions error boxes. It is not made Qt's display name, which
+// Qt would append to every window caption that differs from it. It is known
+// before Qt starts, which reads the same link for its file path.
 TApplication::TApplication(std::string_view programName)
-    : peer_(std::make_unique<TPeer>(programName)) {}
+    : title_(TitleFromExecutablePath(ExecutablePath())) {
+    peer_ = std::make_unique<TPeer>(programName, title_.empty());
+}
 
 TApplication::~TApplication() = default;
 
-void TApplication::Initialize() {
-    // The title captions error boxes. It is not made Qt's display name,
-    // which Qt would append to every window caption that differs from it.
-    title_ = TitleFromExecutablePath(FromQt(QCoreApplication::applicationFilePath()));
-}
+void TApplication::Initialize() {}
 
 // Qt tries an installed family before its substitutes, so the family itself
 // still wins where it is installed; asking the font database first would make
@@ -142,8 +154,7 @@ void TApplication::ShowException(std::string_view message) {
     // Qt wraps at a zero-width space without ending a bidirectional isolate,
     // as a line break would.
     const std::string text = ErrorBoxText(message);
-    TErrorBoxDialog box(ToQt(title_), ToQt(BreakLongRuns(text, ZeroWidthSpace)), ToQt(text),
-                        parent);
+    TErrorBoxDialog box(ToQt(title_), ToQt(BreakLongRuns(text, ZeroWidthSpace)), text, parent);
     box.exec();
 }
 

@@ -3,13 +3,17 @@
 #include "widgets/Application.h"
 #include "widgets/qt/Peers.h"
 
+#include <QApplication>
+#include <QByteArray>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QValidator>
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 namespace widgets {
@@ -70,7 +74,41 @@ protected:
     }
 };
 
+// Whether the face carries bitmaps drawn for this many pixels an em: a
+// strike in its EBLC table (8 bytes of header, then 48 a strike, whose byte
+// 45 is its pixels an em downwards).
+bool HasBitmapStrike(const QFont& font, int pixels) {
+    const QByteArray table = QRawFont::fromFont(font).fontTable("EBLC");
+    constexpr qsizetype Header = 8, Record = 48, PpemY = 45;
+    if (table.size() < Header) {
+        return false;
+    }
+    const auto byte = [&table](qsizetype at) {
+        return static_cast<uint8_t>(table[at]);
+    };
+    const uint32_t strikes =
+        static_cast<uint32_t>(byte(4)) << 24 | byte(5) << 16 | byte(6) << 8 | byte(7);
+    for (qsizetype i = 0; i < strikes && Header + (i + 1) * Record <= table.size(); ++i) {
+        if (byte(Header + i * Record + PpemY) == pixels) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+// Smoothing the outlines at those sizes greys the thin strokes away: a "$"
+// reads as "S". Without smoothing, FreeType takes the face's bitmaps.
+QFont ToQt(const TFont& font) {
+    QFont qfont(ToQt(font.Name));
+    qfont.setPixelSize(font.PixelHeight);
+    const int devicePixels = qRound(font.PixelHeight * qApp->devicePixelRatio());
+    if (HasBitmapStrike(qfont, devicePixels)) {
+        qfont.setStyleStrategy(QFont::NoAntialias);
+    }
+    return qfont;
+}
 
 TControl::TControl(TForm& owner, std::string_view name, std::unique_ptr<TPeer> peer)
     : owner_(owner), name_(name), peer_(std::move(peer)) {}

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,11 +25,9 @@ inline std::string FromQt(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
-inline QFont ToQt(const TFont& font) {
-    QFont qfont(ToQt(font.Name));
-    qfont.setPixelSize(font.PixelHeight);
-    return qfont;
-}
+// At a size its face has bitmaps for (the Song faces from 11 to 16 pixels),
+// the font is drawn from them, as Windows draws 宋体; smoothed elsewhere.
+QFont ToQt(const TFont& font);
 
 inline TFont FromQt(const QFont& font) {
     return {FromQt(font.family()), font.pixelSize()};
@@ -54,6 +53,9 @@ class TCaretBlinkTimeout : public QObject {
 public:
     TCaretBlinkTimeout();
 
+    // How long without input the caret blinks; counted afresh from now.
+    void SetTimeout(std::chrono::milliseconds timeout);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -73,7 +75,12 @@ private:
 };
 
 struct TApplication::TPeer {
-    explicit TPeer(std::string_view programName) : Name(programName) {}
+    // Qt captions a window whose caption is empty with the program's name,
+    // which it takes from the first argument. Where the title is empty (a
+    // file named ".hidden"), so is that argument, to leave the error box's
+    // caption empty; X then gets no window class for its windows.
+    TPeer(std::string_view programName, bool titleIsEmpty)
+        : Name(titleIsEmpty ? std::string_view() : programName) {}
 
     // QApplication keeps references to these for its whole life. Its name
     // names the window class on X11, whatever the executable is called.

@@ -33,7 +33,7 @@ std::unique_ptr<TControl::TPeer> MakePeer(TForm& owner, const TLayoutRow& row, T
     const std::string_view kind = ElementKind(row.Kind);
     peer->Element = tessolva_page_control(owner.Peer().Panel, kind.data(), kind.size(),
                                           row.Name.data(), row.Name.size(), b.Left, b.Top, b.Width,
-                                          b.Height, row.TabOrder >= 0 ? 1 : 0, &control);
+                                          b.Height, row.TabOrder, &control);
     SetText(peer->Element, row.Text);
     return peer;
 }

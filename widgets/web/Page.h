@@ -9,10 +9,11 @@
 
 extern "C" {
 
+// tabOrder is the control's place in the tab order, -1 for none.
 widgets::TElement tessolva_page_form(widgets::TForm* form, int width, int height);
 widgets::TElement tessolva_page_control(widgets::TElement panel, const char* kind,
                                         size_t kindLength, const char* name, size_t nameLength,
-                                        int left, int top, int width, int height, int tabStop,
+                                        int left, int top, int width, int height, int tabOrder,
                                         widgets::TControl* control);
 void tessolva_page_set_text(widgets::TElement element, const char* text, size_t length);
 char* tessolva_page_text(widgets::TElement element, size_t* length);

@@ -33,10 +33,14 @@ mergeInto(LibraryManager.library, {
       return pointer;
     },
 
-    // The boxes and buttons Tab and Shift+Tab move through, in tab order;
-    // the focus stays inside the form.
+    // The boxes and buttons Tab and Shift+Tab move through, in the form's
+    // tab order, which is not the order of the page (that follows the
+    // screen); the focus stays inside the form.
     moveFocus: function(panel, backwards) {
       var stops = Array.prototype.slice.call(panel.querySelectorAll('[data-tab-stop]'));
+      stops.sort(function(a, b) {
+        return Number(a.dataset.tabStop) - Number(b.dataset.tabStop);
+      });
       if (stops.length === 0) {
         return;
       }
@@ -57,9 +61,60 @@ mergeInto(LibraryManager.library, {
       } else if (event.key === 'Enter') {
         event.preventDefault();
         if (!event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey) {
-          _TessolvaEnterPressed(form);
+          TessolvaPage.announcingResults(function() {
+            _TessolvaEnterPressed(form);
+          });
         }
       }
+    },
+
+    // What a button writes into the boxes is its result: a screen reader
+    // says it (politely, after what it is saying), each box by its name
+    // with its new value. Presets and typing are not announced.
+    changedBoxes: null,
+    announcingResults: function(press) {
+      if (TessolvaPage.changedBoxes) {
+        press(); // Enter presses a button: one announcement
+        return;
+      }
+      TessolvaPage.changedBoxes = [];
+      try {
+        press();
+      } finally {
+        var changed = TessolvaPage.changedBoxes;
+        TessolvaPage.changedBoxes = null;
+        var status = document.getElementById('Results');
+        if (status && changed.length > 0) {
+          status.textContent = changed.map(function(box) {
+            return TessolvaPage.accessibleName(box) + ' ' + box.value;
+          }).join(', ');
+        }
+      }
+    },
+    accessibleName: function(element) {
+      var label = document.getElementById(element.getAttribute('aria-labelledby'));
+      return label ? label.textContent : '';
+    },
+
+    // Children of the form in the order a person reads the screen: by
+    // line from the top, each line from the left; controls whose heights
+    // overlap are on one line, as a label and the box beside it.
+    insertByPlace: function(panel, element) {
+      var top = parseInt(element.style.top, 10);
+      var bottom = top + Math.max(1, element.tessolvaHeight);
+      var left = parseInt(element.style.left, 10);
+      var before = Array.prototype.find.call(panel.children, function(other) {
+        if (other.tessolvaHeight === undefined) {
+          return false;
+        }
+        var otherTop = parseInt(other.style.top, 10);
+        var otherBottom = otherTop + Math.max(1, other.tessolvaHeight);
+        if (bottom <= otherTop) {
+          return true;
+        }
+        return otherBottom > top && left < parseInt(other.style.left, 10);
+      });
+      panel.insertBefore(element, before || null);
     },
 
     // A one-line box takes a pasted, dropped or committed text up to its
@@ -179,16 +234,33 @@ mergeInto(LibraryManager.library, {
         list.isOpen() ? close() : open();
       });
       box.addEventListener('blur', close);
+      // The row a key leads to from row `from`, as in the Windows list: a
+      // row for an arrow, a page less one row for PgUp and PgDn (the open
+      // list shows every row, so a page reaches the end), the first or last
+      // row for Home and End; null for any other key.
+      function rowAfter(key, from) {
+        var last = list.items.length - 1;
+        if (last < 0) {
+          return null;
+        }
+        var page = Math.max(1, last);
+        var to = {ArrowDown: from + 1, ArrowUp: from - 1, PageDown: from + page,
+                  PageUp: from - page, Home: 0, End: last}[key];
+        return to === undefined ? null : Math.max(0, Math.min(last, to));
+      }
+
       box.addEventListener('keydown', function(event) {
-        var step = event.key === 'ArrowDown' ? 1 : event.key === 'ArrowUp' ? -1 : 0;
-        var toggles = event.key === 'F4' || (event.altKey && step !== 0);
+        var arrow = event.key === 'ArrowDown' || event.key === 'ArrowUp';
+        var toggles = event.key === 'F4' || (event.altKey && arrow);
+        var modified = event.ctrlKey || event.metaKey || event.altKey;
         if (toggles) {
           event.preventDefault();
           list.isOpen() ? close() : open();
         } else if (list.isOpen()) {
-          if (step !== 0) {
+          var hovered = modified ? null : rowAfter(event.key, list.hover);
+          if (hovered !== null) {
             event.preventDefault();
-            setHover(Math.max(0, Math.min(list.items.length - 1, list.hover + step)));
+            setHover(hovered);
           } else if (event.key === 'Enter') {
             event.preventDefault();
             event.stopPropagation(); // the open list's Enter is no button's
@@ -202,14 +274,42 @@ mergeInto(LibraryManager.library, {
           } else if (event.key === 'Tab') {
             close();
           }
-        } else if (step !== 0 && !event.ctrlKey && !event.metaKey) {
-          event.preventDefault();
-          var row = Math.max(0, Math.min(list.items.length - 1, list.index + step));
-          if (row !== list.index) {
-            commit(row);
+        } else {
+          var row = modified ? null : rowAfter(event.key, list.index);
+          if (row !== null) {
+            event.preventDefault();
+            if (row !== list.index) {
+              commit(row);
+            }
           }
         }
       });
+      // The wheel over the closed list steps through its rows, a row a notch
+      // (Chromium's notch is 100 pixels, Firefox's 3 lines), each step a
+      // change as an arrow's is, and focuses it, as Qt's list does; Ctrl
+      // with the wheel still zooms the page.
+      var wheelTurned = 0;
+      box.addEventListener('wheel', function(event) {
+        if (list.isOpen() || event.ctrlKey || list.items.length === 0) {
+          return;
+        }
+        event.preventDefault();
+        box.focus();
+        var notch = [100, 3, 1][event.deltaMode];
+        wheelTurned += event.deltaY / notch;
+        for (; wheelTurned >= 1; --wheelTurned) {
+          var down = rowAfter('ArrowDown', list.index);
+          if (down !== list.index) {
+            commit(down);
+          }
+        }
+        for (; wheelTurned <= -1; ++wheelTurned) {
+          var up = rowAfter('ArrowUp', list.index);
+          if (up !== list.index) {
+            commit(up);
+          }
+        }
+      }, {passive: false});
       return popup;
     },
 
@@ -235,6 +335,7 @@ mergeInto(LibraryManager.library, {
       icon.setAttribute('viewBox', '0 0 32 32');
       icon.setAttribute('role', 'img');
       icon.setAttribute('aria-label', 'Error');
+      icon.setAttribute('lang', 'en');
       icon.id = 'ErrorBox.icon';
       var circle = document.createElementNS(svg, 'circle');
       circle.setAttribute('cx', '16');
@@ -253,6 +354,7 @@ mergeInto(LibraryManager.library, {
       var ok = document.createElement('button');
       ok.id = 'ErrorBox.ok';
       ok.type = 'button';
+      ok.lang = 'en'; // the page's OK is always English
       buttons.appendChild(ok);
       box.append(caption, body, buttons);
 
@@ -260,16 +362,30 @@ mergeInto(LibraryManager.library, {
         box.close();
       });
       // A click on the page behind it, or on the box outside its text,
-      // leaves the focus on OK; the text can be selected and copied.
+      // leaves the focus on OK; the text can be selected with the mouse
+      // (dragged over, double-clicked) and copied.
+      var selecting = false;
       box.addEventListener('mousedown', function(event) {
-        if (event.target !== ok && event.target !== text) {
+        if (event.target === text) {
+          selecting = true;
+        } else if (event.target !== ok) {
           event.preventDefault();
         }
       });
-      // A click into the text focuses the box itself; the focus stays on OK.
+      // A press in the text focuses the box itself; the focus goes back to
+      // OK once the button is released, as moving it while the button is
+      // held would end the selection the press began.
       box.addEventListener('focus', function() {
-        ok.focus();
+        if (!selecting) {
+          ok.focus();
+        }
       });
+      document.addEventListener('mouseup', function() {
+        if (selecting) {
+          selecting = false;
+          ok.focus();
+        }
+      }, true);
       // Enter, Space and Escape close it wherever the focus is, a click into
       // its text included; Tab keeps to its one button.
       document.addEventListener('keydown', function(event) {
@@ -348,7 +464,13 @@ mergeInto(LibraryManager.library, {
     panel.addEventListener('focusin', function() {
       _TessolvaFocusMoved(form);
     });
-    frame.appendChild(panel);
+    // Where the results are announced; seen by screen readers only.
+    var results = document.createElement('div');
+    results.id = 'Results';
+    results.className = 'results';
+    results.setAttribute('role', 'status');
+    results.setAttribute('aria-live', 'polite');
+    frame.append(panel, results);
     document.body.appendChild(frame);
     return TessolvaPage.add(panel);
   },
@@ -357,7 +479,7 @@ mergeInto(LibraryManager.library, {
   // A control by its kind's name ('label', 'edit', 'button', 'combobox'),
   // which is also its element's class.
   tessolva_page_control: function(panelHandle, kindName, kindLength, name, nameLength, left, top,
-                                  width, height, tabStop, control) {
+                                  width, height, tabOrder, control) {
     var panel = TessolvaPage.get(panelHandle);
     var kind = TessolvaPage.decode(kindName, kindLength);
     var id = TessolvaPage.decode(name, nameLength);
@@ -377,7 +499,9 @@ mergeInto(LibraryManager.library, {
         element = document.createElement('button');
         element.type = 'button';
         element.addEventListener('click', function() {
-          _TessolvaButtonClicked(control);
+          TessolvaPage.announcingResults(function() {
+            _TessolvaButtonClicked(control);
+          });
         });
         break;
       case 'combobox':
@@ -393,15 +517,17 @@ mergeInto(LibraryManager.library, {
       element.style.width = width + 'px';
       element.style.height = height + 'px';
     }
-    if (tabStop) {
+    if (tabOrder >= 0) {
       element.tabIndex = 0;
-      element.dataset.tabStop = '';
+      element.dataset.tabStop = tabOrder;
     } else {
       element.tabIndex = -1;
     }
-    panel.appendChild(element);
+    element.tessolvaHeight = height;
+    TessolvaPage.insertByPlace(panel, element);
     if (kind === 'combobox') {
-      panel.appendChild(TessolvaPage.makeList(element, id, control));
+      // The open list reads right after its box.
+      panel.insertBefore(TessolvaPage.makeList(element, id, control), element.nextSibling);
     }
     return TessolvaPage.add(element);
   },
@@ -414,6 +540,9 @@ mergeInto(LibraryManager.library, {
       document.title = value;
       element.setAttribute('aria-label', value);
     } else if (element.tagName === 'INPUT') {
+      if (TessolvaPage.changedBoxes && element.value !== value) {
+        TessolvaPage.changedBoxes.push(element);
+      }
       element.value = value;
     } else if (element.tessolvaList) {
       // A list shows its chosen row, and has no text of its own.
@@ -473,7 +602,11 @@ mergeInto(LibraryManager.library, {
 
   tessolva_page_name_by__deps: ['$TessolvaPage'],
   tessolva_page_name_by: function(handle, label) {
-    TessolvaPage.get(handle).setAttribute('aria-labelledby', TessolvaPage.get(label).id);
+    var element = TessolvaPage.get(handle);
+    var named = element.tessolvaList ? [element, element.tessolvaList.popup] : [element];
+    named.forEach(function(e) {
+      e.setAttribute('aria-labelledby', TessolvaPage.get(label).id);
+    });
   },
 
   tessolva_page_add_item__deps: ['$TessolvaPage'],

@@ -4,7 +4,9 @@
 #include "widgets/win32/Messages.h"
 #include "widgets/win32/Peers.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace widgets {
 
@@ -39,6 +41,7 @@ std::unique_ptr<TControl::TPeer> MakePeer(TForm& owner, const TLayoutRow& row,
     auto peer = std::make_unique<TControl::TPeer>();
     peer->Handle = handle;
     peer->Font = form.ControlFont;
+    peer->LayoutLeft = row.Bounds.Left;
     Window::SetFont(handle, form.FontFor(form.ControlFont), false);
     return peer;
 }
@@ -60,19 +63,38 @@ bool IsLabel(HWND window) {
     return std::wstring_view(className) == L"Static";
 }
 
-// A label is exactly as large as its caption drawn in its font.
-void FitToCaption(const TControl& label) {
-    const HWND handle = label.Peer().Handle;
-    const std::wstring caption = ToWide(WindowText(handle));
-    const HDC dc = GetDC(handle);
-    const HGDIOBJ previous = SelectObject(dc, Window::Font(handle));
+SIZE CaptionExtent(HWND label, HFONT font) {
+    const std::wstring caption = ToWide(WindowText(label));
+    const HDC dc = GetDC(label);
+    const HGDIOBJ previous = SelectObject(dc, font);
     SIZE size{};
     GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     SelectObject(dc, previous);
-    ReleaseDC(handle, dc);
-    Resize(handle, size.cx, metrics.tmHeight);
+    ReleaseDC(label, dc);
+    return {size.cx, metrics.tmHeight};
+}
+
+// A label is exactly as large as its caption drawn in its font. Its edges are
+// the layout's, scaled, where the caption measures as the layout's did; in a
+// face that grows faster than the pixel density (Wine's substitute for the
+// Song font draws Chinese 16 pixels wide at 15) the caption grows to the
+// left, from the right edge it has in the layout's font, so that it still
+// ends before the box it labels.
+void FitToCaption(const TControl& label) {
+    const HWND handle = label.Peer().Handle;
+    TForm::TPeer& form = label.Owner().Peer();
+    const SIZE shown = CaptionExtent(handle, Window::Font(handle));
+    const int width = static_cast<int>(shown.cx);
+    const int designedWidth =
+        static_cast<int>(CaptionExtent(handle, form.LayoutFontFor(label.Font())).cx);
+    const int layoutLeft = label.Peer().LayoutLeft;
+    const int left = std::max(
+        0, std::min(form.Scale(layoutLeft), form.Scale(layoutLeft + designedWidth) - width));
+    const RECT current = RectInParent(handle);
+    SetWindowPos(handle, nullptr, left, current.top, width, static_cast<int>(shown.cy),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     // The new caption was painted at the old size; paint it whole at the new one.
     InvalidateRect(handle, nullptr, TRUE);
 }

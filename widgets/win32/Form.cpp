@@ -3,11 +3,16 @@
 #include "widgets/Application.h"
 #include "widgets/win32/Peers.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <iterator>
+#include <map>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace widgets {
 
@@ -84,26 +89,97 @@ TForm::TPeer::~TPeer() {
     if (Handle) {
         DestroyWindow(Handle);
     }
-    for (const auto& [key, font] : Fonts) {
-        DeleteObject(font);
+    for (const auto* fonts : {&Fonts, &LayoutFonts}) {
+        for (const auto& [key, font] : *fonts) {
+            DeleteObject(font);
+        }
     }
 }
 
-HFONT TForm::TPeer::FontFor(const TFont& font) {
+namespace {
+
+using TFontCache = std::map<std::pair<std::string, int>, HFONT>;
+
+// A negative height asks for the character height, not the cell height.
+HFONT CreateFace(int pixelHeight, const std::wstring& face, BYTE quality) {
+    return CreateFontW(-pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, quality,
+                       DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+}
+
+uint32_t BigEndian(const std::vector<BYTE>& bytes, size_t at, size_t size) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < size; ++i) {
+        value = value << 8 | bytes[at + i];
+    }
+    return value;
+}
+
+// Whether the face GDI selects for the font carries bitmaps drawn for this
+// height (its EBLC table lists a strike of that many pixels an em), as the
+// Song faces do from 11 to 16 pixels (SimSun, AR PL UMing).
+bool HasBitmapStrike(HFONT font, int pixelHeight) {
+    constexpr DWORD Eblc = 'E' | 'B' << 8 | 'L' << 16 | 'C' << 24; // as GetFontData takes a tag
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    std::vector<BYTE> table;
+    const DWORD size = GetFontData(dc, Eblc, 0, nullptr, 0);
+    if (size != GDI_ERROR && size >= 8) {
+        table.resize(size);
+        if (GetFontData(dc, Eblc, 0, table.data(), size) != size) {
+            table.clear();
+        }
+    }
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    if (table.empty()) {
+        return false;
+    }
+    // A header of 8 bytes, then one 48-byte record a strike, whose byte 45
+    // is its pixels an em, downwards.
+    constexpr size_t Header = 8, Record = 48, PpemY = 45;
+    const uint32_t strikes = BigEndian(table, 4, 4);
+    for (size_t i = 0; i < strikes && Header + (i + 1) * Record <= table.size(); ++i) {
+        if (table[Header + i * Record + PpemY] == pixelHeight) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// At a height the face has bitmaps for, the text is drawn from them, as
+// Windows draws 宋体 at 12 pixels: smoothing the outlines instead greys
+// the thin strokes away (a "$" reads as "S"). At other heights, smoothed.
+HFONT CachedFont(TFontCache& fonts, const TFont& font, int pixelHeight, const std::wstring& face) {
     const auto key = std::make_pair(font.Name, font.PixelHeight);
-    if (const auto found = Fonts.find(key); found != Fonts.end()) {
+    if (const auto found = fonts.find(key); found != fonts.end()) {
         return found->second;
     }
-    // A negative height asks for the character height, not the cell height.
-    const HFONT created = CreateFontW(
-        -Scale(font.PixelHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-        Form.Application().Peer().FaceFor(font.Name).c_str());
+    HFONT created = CreateFace(pixelHeight, face, DEFAULT_QUALITY);
+    if (created && HasBitmapStrike(created, pixelHeight)) {
+        DeleteObject(created);
+        created = CreateFace(pixelHeight, face, NONANTIALIASED_QUALITY);
+    }
     if (!created) {
         throw std::runtime_error("cannot create the font " + font.Name);
     }
-    Fonts.emplace(key, created);
+    fonts.emplace(key, created);
     return created;
+}
+
+} // namespace
+
+HFONT TForm::TPeer::FontFor(const TFont& font) {
+    return CachedFont(Fonts, font, Scale(font.PixelHeight),
+                      Form.Application().Peer().FaceFor(font.Name));
+}
+
+HFONT TForm::TPeer::LayoutFontFor(const TFont& font) {
+    if (Dpi == 96) {
+        return FontFor(font);
+    }
+    return CachedFont(LayoutFonts, font, font.PixelHeight,
+                      Form.Application().Peer().FaceFor(font.Name));
 }
 
 void TForm::TPeer::DeferCurrentException() noexcept {

@@ -24,6 +24,7 @@ std::string WindowText(HWND window);
 struct TControl::TPeer {
     HWND Handle = nullptr; // destroyed with the form's window
     TFont Font;
+    int LayoutLeft = 0; // where the layout puts the left edge, at 96 pixels per inch
     // A drop-down list's choice as the form last saw it, and what is
     // happening to it; see TForm::TPeer::OnListNotification.
     struct TListState {
@@ -46,6 +47,8 @@ struct TForm::TPeer {
 
     // One GDI font per family and height, alive as long as the form.
     HFONT FontFor(const TFont& font);
+    // The same font at the height the layout was measured in, 96 pixels per inch.
+    HFONT LayoutFontFor(const TFont& font);
 
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // A failure in a message no event handler runs in: kept, and shown once
@@ -62,6 +65,7 @@ struct TForm::TPeer {
     TFont ControlFont; // the controls are made in it
     HWND FocusBeforeDeactivation = nullptr;
     std::map<std::pair<std::string, int>, HFONT> Fonts;
+    std::map<std::pair<std::string, int>, HFONT> LayoutFonts;
     std::exception_ptr DeferredFailure;
 };
 

@@ -37,6 +37,14 @@ Qt::Key QtKey(TKey key) {
         return Qt::Key_Down;
     case TKey::Up:
         return Qt::Key_Up;
+    case TKey::Home:
+        return Qt::Key_Home;
+    case TKey::End:
+        return Qt::Key_End;
+    case TKey::PageUp:
+        return Qt::Key_PageUp;
+    case TKey::PageDown:
+        return Qt::Key_PageDown;
     }
     throw std::logic_error("unknown key");
 }

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QTest>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -109,24 +110,34 @@ private:
     int paints_ = 0;
 };
 
+// Waits, handling events, for the time given.
+void Wait(std::chrono::milliseconds time) {
+    QTest::qWait(static_cast<int>(time.count()));
+}
+
 // Qt lays a box's whole text out at every repaint, so a blinking caret in a
 // box holding megabytes kept a core busy for as long as the window was open.
+// Here the caret stops after two of its blinks rather than after seconds.
 TEST(QtForm, AnIdleWindowStopsRepaintingWhateverItsBoxesHold) {
     const auto driver = tests::StartForm();
     ui::TForm1& form = driver->Form();
+    const std::chrono::milliseconds blink{QApplication::cursorFlashTime()};
+    ASSERT_GT(blink.count(), 0) << "the platform's caret does not blink";
+    driver->Application().Peer().CaretBlinkTimeout.SetTimeout(2 * blink);
+    const auto watch = 3 * blink / 2; // long enough for the caret to change three times
     driver->Paste(form.Edit1, std::string(1 << 20, '5'));
     TPaintCounter paints(*form.Edit1.Peer().Widget);
-    QTest::qWait(1500);
+    Wait(watch);
     EXPECT_GT(paints.Take(), 0) << "the caret blinks while the window is in use";
 
-    QTest::qWait(10'000); // past the blink timeout
+    Wait(3 * blink - watch); // a blink past the timeout
     paints.Take();
-    QTest::qWait(1500);
+    Wait(watch);
     EXPECT_EQ(paints.Take(), 0) << "the idle window still repaints the box";
 
     driver->Type(form.Edit1, "1");
     paints.Take();
-    QTest::qWait(1500);
+    Wait(watch);
     EXPECT_GT(paints.Take(), 0) << "the caret blinks again once the user types";
 }
 

@@ -42,7 +42,8 @@ KEYS = {  # key, code, Windows virtual key
     'Tab': ('Tab', 'Tab', 9), 'Down': ('ArrowDown', 'ArrowDown', 40),
     'Up': ('ArrowUp', 'ArrowUp', 38), 'Space': (' ', 'Space', 32),
     'Delete': ('Delete', 'Delete', 46), 'A': ('a', 'KeyA', 65), 'C': ('c', 'KeyC', 67),
-    'V': ('v', 'KeyV', 86),
+    'V': ('v', 'KeyV', 86), 'Home': ('Home', 'Home', 36), 'End': ('End', 'End', 35),
+    'PageUp': ('PageUp', 'PageUp', 33), 'PageDown': ('PageDown', 'PageDown', 34),
 }
 ALT, CONTROL, SHIFT = 1, 2, 8
 
@@ -130,6 +131,33 @@ class Page:
         x, y = self.move_to(element_id)
         for kind in ('mousePressed', 'mouseReleased'):
             self.cdp('Input.dispatchMouseEvent', type=kind, x=x, y=y, button='left', clickCount=1)
+
+    def turn_wheel(self, element_id, notches):
+        """A mouse wheel turned over the element, downwards for positive notches."""
+        x, y = self.move_to(element_id)
+        for _ in range(abs(notches)):
+            self.cdp('Input.dispatchMouseEvent', type='mouseWheel', x=x, y=y, deltaX=0,
+                     deltaY=100 if notches > 0 else -100)
+
+    def drag_across(self, element_id):
+        """The left button held from the element's left end to its right end."""
+        left, right, y = self.js("""const r = document.getElementById(arguments[0]).getBoundingClientRect();
+                                   return [r.left + 1, r.right - 1, r.top + r.height / 2];""", element_id)
+        self.cdp('Input.dispatchMouseEvent', type='mouseMoved', x=left, y=y)
+        self.cdp('Input.dispatchMouseEvent', type='mousePressed', x=left, y=y, button='left',
+                 buttons=1, clickCount=1)
+        for step in range(1, 11):
+            self.cdp('Input.dispatchMouseEvent', type='mouseMoved', x=left + (right - left) * step / 10,
+                     y=y, button='left', buttons=1)
+        self.cdp('Input.dispatchMouseEvent', type='mouseReleased', x=right, y=y, button='left',
+                 buttons=0, clickCount=1)
+
+    def double_click(self, element_id):
+        x, y = self.move_to(element_id)
+        for count in (1, 2):
+            for kind in ('mousePressed', 'mouseReleased'):
+                self.cdp('Input.dispatchMouseEvent', type=kind, x=x, y=y, button='left',
+                         clickCount=count)
 
     def clear_and_focus(self, box):
         self.click(box)
@@ -226,6 +254,34 @@ class Page:
             if not ax.get('ignored'):
                 return ax['role']['value'], ax.get('name', {}).get('value', '')
         return None, ''
+
+    def reading_order(self):
+        """The form's controls in the order the accessibility tree gives them."""
+        ids = list(LAYOUT)
+        backend = {}
+        root = self.cdp('DOM.getDocument')['root']['nodeId']
+        for element_id in ids:
+            node = self.cdp('DOM.querySelector', nodeId=root, selector='[id="%s"]' % element_id)
+            backend[self.cdp('DOM.describeNode', nodeId=node['nodeId'])['node']['backendNodeId']] = \
+                element_id
+        nodes = self.cdp('Accessibility.getFullAXTree')['nodes']
+        return [backend[n['backendDOMNodeId']] for n in nodes
+                if n.get('backendDOMNodeId') in backend and not n.get('ignored')]
+
+    def live_region(self):
+        """The one live region as the accessibility tree gives it: its role, its
+        politeness and what it holds now."""
+        regions = []
+        for n in self.cdp('Accessibility.getFullAXTree')['nodes']:
+            properties = {p['name']: p['value'].get('value') for p in n.get('properties', [])}
+            if 'live' in properties and properties.get('liveRegionRoot') is None:
+                regions.append(n)
+        roots = [n for n in regions if n['role']['value'] in ('status', 'alert', 'log')]
+        assert len(roots) == 1, 'not one live region: %r' % roots
+        node = self.cdp('DOM.describeNode', backendNodeId=roots[0]['backendDOMNodeId'])['node']
+        attributes = dict(zip(node['attributes'][::2], node['attributes'][1::2]))
+        live = {p['name']: p['value'].get('value') for p in roots[0]['properties']}['live']
+        return roots[0]['role']['value'], live, self.text(attributes['id'])
 
     def rendered_families(self, element_id):
         node = self.cdp('DOM.getDocument')['root']['nodeId']
@@ -509,6 +565,49 @@ class List(PageTest):
         self.assertEqual(page.text('Label1'), '佩戴需要>=会员类型')
         self.assertEqual(page.boxes(), ['0', '0', '81', '0'])
 
+    # As the windows' lists do: on the closed list each key is a pick; on the
+    # open one it moves the highlight, and Enter picks. A page is the open
+    # list's rows less one, and the open list shows all fourteen.
+    KEYS_ON_THE_LIST = [  # name, from row, key, row reached
+        ('end on the closed list', 5, 'End', 13),
+        ('home on the closed list', 5, 'Home', 0),
+        ('page down on the closed list', 0, 'PageDown', 13),
+        ('page up on the closed list', 13, 'PageUp', 0),
+        ('page down at the last row', 13, 'PageDown', 13),
+    ]
+
+    def test_home_end_and_the_page_keys_pick_as_the_windows_do(self):
+        for name, start, key, reached in self.KEYS_ON_THE_LIST:
+            with self.subTest(name):
+                page = Page(self.browser)
+                page.pick_with_keyboard(start)
+                page.press(key)
+                self.assertFalse(page.list_open())
+                self.assertEqual(page.item_index(), reached)
+                self.assertEqual(page.focused(), 'ComboBox1')
+        page = self.page
+        page.pick_with_keyboard(5)
+        page.press('Down', ALT)
+        page.press('End')
+        self.assertTrue(page.list_open())
+        self.assertEqual(page.item_index(), 5)  # only highlighted
+        page.press('Enter')
+        self.assertEqual(page.item_index(), 13)
+        self.assertEqual(page.text('Label1'), '佩戴需要转生等级')
+
+    def test_the_wheel_over_the_closed_list_steps_a_row_a_notch(self):
+        page = self.page
+        page.pick_with_mouse(5)
+        page.click('Edit1')
+        page.turn_wheel('ComboBox1', 2)
+        self.assertEqual(page.item_index(), 7)
+        self.assertEqual(page.focused(), 'ComboBox1')
+        page.turn_wheel('ComboBox1', -3)
+        self.assertEqual(page.item_index(), 4)
+        page.turn_wheel('ComboBox1', -9)
+        self.assertEqual(page.item_index(), 0)
+        self.assertEqual(page.js("return scrollY"), 0)
+
     def test_a_click_outside_closes_the_list_without_a_pick(self):
         page = self.page
         page.open_list()
@@ -529,6 +628,47 @@ class ScreenReaders(PageTest):
                 self.assertEqual(page.accessible(box), ('textbox', page.text(label)), (row, box))
         self.assertEqual(page.accessible('ComboBox1'), ('combobox', '选择穿戴条件:'))
         self.assertEqual(page.accessible('Button1'), ('button', '计算===>'))
+
+    def test_the_reading_order_follows_the_screen_and_tab_the_form(self):
+        page = self.page
+        self.assertEqual(page.reading_order(),
+                         ['Label4', 'ComboBox1', 'Label1', 'Edit1', 'Label3', 'Edit3',
+                          'Label2', 'Edit2', 'Label5', 'Edit4', 'Button1', 'Button2'])
+        page.press('Tab')
+        self.assertEqual(page.focused(), TAB_ORDER[1])
+
+    def test_a_result_is_announced_politely_by_the_box_it_is_in(self):
+        page = self.page
+        page.pick_with_mouse(0)  # a preset: not announced
+        self.assertEqual(page.live_region(), ('status', 'polite', ''))
+        page.type('Edit1', '1')
+        page.type('Edit2', '40')
+        page.click('Button1')
+        self.assertEqual(page.live_region(), ('status', 'polite', 'NeedLevel: 2621441'))
+        page.type('Edit4', '$FFFF0002')
+        page.click('Button2')
+        self.assertEqual(page.live_region()[2], '职业(0=战 1=法 2=道) 2, 佩戴需要等级 65535')
+        page.click('Edit1')
+        page.press('Enter')  # presses the combine button
+        self.assertEqual(page.live_region()[2], 'NeedLevel: ' + page.boxes()[3])
+        self.assertNotEqual(page.boxes()[3], '$FFFF0002')
+
+    def test_the_open_list_is_named_as_its_box(self):
+        page = self.page
+        page.open_list()
+        self.assertEqual(page.accessible('ComboBox1.list'), ('listbox', '选择穿戴条件:'))
+        self.assertEqual(page.accessible('ComboBox1')[1], '选择穿戴条件:')
+
+    def test_the_error_boxs_english_texts_say_they_are_english(self):
+        page = self.page
+        page.pick_with_mouse(0)
+        page.type('Edit4', 'abc')
+        page.click('Button2')
+        self.assertEqual(page.js("""return ['ErrorBox.icon', 'ErrorBox.ok'].map(
+            id => document.getElementById(id).closest('[lang]').getAttribute('lang'))"""),
+                         ['en', 'en'])
+        self.assertEqual(page.js("return document.getElementById('ErrorBox.text').closest('[lang]').lang"),
+                         'zh-CN')
 
     def test_the_error_box_is_an_alert_dialog_named_by_its_caption(self):
         page = self.page
@@ -592,6 +732,19 @@ class ErrorBox(PageTest):
         self.assertNotIn('LabelLo', selected)
         self.expect_error_box("'abc' is not a valid integer value.", 'Enter')
         self.assertEqual(page.focused(), 'Button2')
+
+    def test_its_text_is_selected_by_dragging_or_a_double_click(self):
+        page = self.page
+        self.open_box(page, 'Button2')
+        page.drag_across('ErrorBox.text')
+        self.assertEqual(page.js("return getSelection().toString()"),
+                         "'abc' is not a valid integer value.")
+        page.press('Escape')
+        self.open_box(page, 'Button2')
+        page.double_click('ErrorBox.text')
+        selected = page.js("return getSelection().toString()")
+        self.assertIn(selected.strip(), "'abc' is not a valid integer value.".split())
+        self.assertIsNotNone(page.error_box())
 
     def test_ctrl_c_copies_its_caption_text_and_button(self):
         page = self.page

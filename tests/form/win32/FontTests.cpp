@@ -9,7 +9,9 @@
 #include "widgets/win32/Peers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 
 namespace {
@@ -41,6 +43,41 @@ TEST(Fonts, EveryCaptionIsDrawnInASongFaceThatHasItsGlyphs) {
         rows += widgets::ToWide(row);
     }
     EXPECT_EQ(FaceFor(form.ComboBox1.Peer().Handle, rows).MissingGlyphs, 0u) << "the open list";
+}
+
+// The shades of the text drawn inside a control, its border left out.
+std::set<uint32_t> ColoursInside(const tests::TScreenshot& shot, widgets::TBounds bounds) {
+    std::set<uint32_t> colours;
+    for (int y = bounds.Top + 3; y < bounds.Top + bounds.Height - 3; ++y) {
+        for (int x = bounds.Left + 3; x < bounds.Left + bounds.Width - 3; ++x) {
+            colours.insert(shot.At(x, y));
+        }
+    }
+    return colours;
+}
+
+// The Song faces carry bitmaps for 11 to 16 pixels an em. Drawn from them,
+// as Windows draws 宋体, a text has two shades, its own and the box's; the
+// outlines smoothed at those sizes grey the thin strokes away, and the
+// dollar's stroke with them ("$FFFF0002" reads as "SFFFF0002").
+TEST(Fonts, SongTextIsDrawnFromItsBitmapsAtTheSizesTheFaceHasThem) {
+    const auto driver = tests::StartForm();
+    ui::TForm1& form = driver->Form();
+    const int pixels = MulDiv(12, form.Peer().Dpi, 96);
+    const std::string face = FaceFor(form.Edit4.Peer().Handle, L"$F").Face;
+    if (pixels < 11 || pixels > 16 || !IsLayoutFace(face)) {
+        GTEST_SKIP() << face << " at " << pixels << " pixels has no bitmaps to draw";
+    }
+    driver->PickWithMouse(0);
+    driver->Type(form.Edit4, "$FFFF0002");
+    driver->Click(form.Button2); // the focus off the box: no caret
+    const tests::TScreenshot shot = driver->Screenshot();
+    tests::KeepScreenshot(shot, "bitmap-text-" + std::to_string(pixels) + "px");
+    for (widgets::TControl* control : {static_cast<widgets::TControl*>(&form.Edit4),
+                                       static_cast<widgets::TControl*>(&form.Label1)}) {
+        const std::set<uint32_t> colours = ColoursInside(shot, driver->PixelBounds(*control));
+        EXPECT_EQ(colours.size(), 2u) << control->Name() << " in " << face;
+    }
 }
 
 // The error box is the system's, drawn in the system's message font; where

@@ -23,6 +23,14 @@ WPARAM VirtualKey(TKey key) {
         return VK_DOWN;
     case TKey::Up:
         return VK_UP;
+    case TKey::Home:
+        return VK_HOME;
+    case TKey::End:
+        return VK_END;
+    case TKey::PageUp:
+        return VK_PRIOR;
+    case TKey::PageDown:
+        return VK_NEXT;
     }
     throw std::logic_error("unknown key");
 }

@@ -1,0 +1,60 @@
+// How the Song font is drawn on Qt: from the face's own bitmaps at the sizes
+// it has them for, as Windows draws 宋体.
+
+#include "tests/form/FormDriver.h"
+#include "ui/Layout.h"
+#include "widgets/qt/Peers.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QWidget>
+#include <algorithm>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+
+namespace {
+
+bool IsLayoutFace(const std::string& face) {
+    return face == ui::LayoutFontFamily ||
+           std::find(ui::LayoutFontSubstitutes.begin(), ui::LayoutFontSubstitutes.end(), face) !=
+               ui::LayoutFontSubstitutes.end();
+}
+
+// The shades inside a control, its border left out.
+std::set<uint32_t> ColoursInside(const tests::TScreenshot& shot, widgets::TBounds bounds) {
+    std::set<uint32_t> colours;
+    for (int y = bounds.Top + 3; y < bounds.Top + bounds.Height - 3; ++y) {
+        for (int x = bounds.Left + 3; x < bounds.Left + bounds.Width - 3; ++x) {
+            colours.insert(shot.At(x, y));
+        }
+    }
+    return colours;
+}
+
+// The Song faces carry bitmaps for 11 to 16 pixels an em. Drawn from them a
+// text has two shades, its own and the box's; the outlines smoothed at those
+// sizes grey the thin strokes away ("$FFFF0002" reads as "SFFFF0002").
+TEST(QtFonts, SongTextIsDrawnFromItsBitmapsAtTheSizesTheFaceHasThem) {
+    const auto driver = tests::StartForm();
+    ui::TForm1& form = driver->Form();
+    QWidget* box = form.Edit4.Peer().Widget;
+    const int pixels = qRound(ui::ControlFontPixels * box->devicePixelRatioF());
+    const std::string face = widgets::FromQt(QFontInfo(box->font()).family());
+    if (pixels < 11 || pixels > 16 || !IsLayoutFace(face)) {
+        GTEST_SKIP() << face << " at " << pixels << " pixels has no bitmaps to draw";
+    }
+    driver->PickWithMouse(0);
+    driver->Type(form.Edit4, "$FFFF0002");
+    driver->Click(form.Button2); // the focus off the box: no caret
+    const tests::TScreenshot shot = driver->Screenshot();
+    tests::KeepScreenshot(shot, "qt-bitmap-text-" + std::to_string(pixels) + "px");
+    for (widgets::TControl* control : {static_cast<widgets::TControl*>(&form.Edit4),
+                                       static_cast<widgets::TControl*>(&form.Label1)}) {
+        EXPECT_EQ(ColoursInside(shot, driver->PixelBounds(*control)).size(), 2u)
+            << control->Name() << " in " << face;
+    }
+}
+
+} // namespace
