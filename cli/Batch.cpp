@@ -1,5 +1,6 @@
 #include "cli/Batch.h"
 
+#include "cli/Messages.h"
 #include "cli/Streams.h"
 #include "core/Calculator.h"
 
@@ -47,16 +48,17 @@ int RunBatch(const TInvocation& invocation, size_t valueCount, TCompute compute)
         const TValues fields = Fields(line.Text);
         TResult result;
         if (line.HalfCharacter) {
-            result = Failed("ends in half a UTF-16 character");
+            result = Failed(_("ends in half a UTF-16 character"));
         } else if (fields.size() != valueCount && !fields.empty()) {
-            result = Failed("expected " + std::to_string(valueCount) + " values, found " +
-                            std::to_string(fields.size()));
+            result = Failed(Format(_("expected {0} values, found {1}"),
+                                   {std::to_string(valueCount), std::to_string(fields.size())}));
         } else if (!fields.empty()) {
             result = Compute(compute, fields);
         }
         invocation.Out << result.Line << '\n';
         if (result.Failure) {
-            invocation.Err << "line " << number << ": " << *result.Failure << '\n';
+            invocation.Err << Format(_("line {0}: {1}"), {std::to_string(number), *result.Failure})
+                           << '\n';
             status = 1;
         }
     }
@@ -75,8 +77,8 @@ int RunOnValues(const TInvocation& invocation, size_t valueCount, TCompute compu
         return RunBatch(invocation, valueCount, compute);
     }
     if (operands.size() != valueCount) {
-        return Misuse(invocation.Err, std::string(invocation.Name) + " takes " +
-                                          std::to_string(valueCount) + " values");
+        return Misuse(invocation.Err, Format(_("{0} takes {1} values"),
+                                             {invocation.Name, std::to_string(valueCount)}));
     }
     const TResult result = Compute(compute, {operands.begin(), operands.end()});
     if (result.Failure) {

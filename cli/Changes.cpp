@@ -1,19 +1,21 @@
 #include "cli/Changes.h"
 
+#include "cli/Messages.h"
+
 namespace cli {
 
 std::optional<std::string> ValidateChangeOptions(const TSettings& settings) {
     if (settings.SqlTable && settings.List) {
-        return "--list and --sql cannot be given together";
+        return _("--list and --sql cannot be given together");
     }
     if (settings.InPlace && (settings.List || settings.SqlTable)) {
-        return "--in-place writes the table itself, not with --list or --sql";
+        return _("--in-place writes the table itself, not with --list or --sql");
     }
     if (settings.Dialect && !settings.SqlTable) {
-        return "--dialect goes with --sql";
+        return _("--dialect goes with --sql");
     }
     if (settings.SqlTable && settings.SqlTable->empty()) {
-        return "--sql needs the name of the table to update";
+        return _("--sql needs the name of the table to update");
     }
     return std::nullopt;
 }

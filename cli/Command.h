@@ -26,7 +26,7 @@ struct TInvocation {
 struct TCommand {
     std::string_view Name;
     std::string_view Operands; // as the usage shows them: "LOW HIGH", "[FILE]"
-    std::string_view Summary;  // for --help, lines of at most 74 columns
+    const char* Summary;       // for --help, marked N_; lines of at most 74 columns
     // Checks the settings before anything is read: a usage error, or nothing.
     std::optional<std::string> (*Validate)(const TSettings& settings) = nullptr;
     // Returns the exit status. A usage error found only now (the number of

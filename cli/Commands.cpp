@@ -1,4 +1,5 @@
 #include "cli/Command.h"
+#include "cli/Messages.h"
 
 #include <algorithm>
 #include <array>
@@ -31,7 +32,7 @@ const TCommand* CommandNamed(std::string_view name) {
 }
 
 int Misuse(std::ostream& err, std::string_view reason) {
-    err << "needlevel: " << reason << "\n(needlevel --help tells more)\n";
+    err << "needlevel: " << reason << '\n' << _("(needlevel --help tells more)") << '\n';
     return 2;
 }
 

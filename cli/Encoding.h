@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/Messages.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -18,16 +20,18 @@ enum class TEncodingChoice { Utf8, Gb18030, Utf16, Utf16LittleEndian, Utf16BigEn
 struct TEncodingName {
     TEncodingChoice Choice;
     std::array<std::string_view, 3> Names; // as --encoding takes them; the first as --help shows it
-    std::string_view Description;          // for --help
+    const char* Description;               // for --help, marked N_
 };
 
 // Every encoding a table can be in, once: --encoding reads it, --help shows it.
 inline constexpr std::array<TEncodingName, 5> EncodingNames{{
-    {TEncodingChoice::Utf8, {"utf-8", "utf8", ""}, "with or without a byte-order mark"},
-    {TEncodingChoice::Gb18030, {"gb18030", "gbk", "cp936"}, "as Chinese Windows writes tables"},
-    {TEncodingChoice::Utf16, {"utf-16", "utf16", ""}, "either byte order, after a byte-order mark"},
-    {TEncodingChoice::Utf16LittleEndian, {"utf-16le", "utf16le", ""}, "with or without a mark"},
-    {TEncodingChoice::Utf16BigEndian, {"utf-16be", "utf16be", ""}, "with or without a mark"},
+    {TEncodingChoice::Utf8, {"utf-8", "utf8", ""}, N_("with or without a byte-order mark")},
+    {TEncodingChoice::Gb18030, {"gb18030", "gbk", "cp936"}, N_("as Chinese Windows writes tables")},
+    {TEncodingChoice::Utf16,
+     {"utf-16", "utf16", ""},
+     N_("either byte order, after a byte-order mark")},
+    {TEncodingChoice::Utf16LittleEndian, {"utf-16le", "utf16le", ""}, N_("with or without a mark")},
+    {TEncodingChoice::Utf16BigEndian, {"utf-16be", "utf16be", ""}, N_("with or without a mark")},
 }};
 
 std::optional<TEncodingChoice> EncodingNamed(std::string_view name);

@@ -2,6 +2,7 @@
 
 #include "cli/Command.h"
 #include "cli/Io.h"
+#include "cli/Messages.h"
 #include "cli/Options.h"
 #include "cli/Streams.h"
 #include "core/Calculator.h"
@@ -16,7 +17,7 @@ namespace cli {
 
 namespace {
 
-constexpr std::string_view Introduction = R"(
+constexpr const char* Introduction = N_(R"(
 pack, split and explain given no values, or "-", read records from standard
 input, one a line, fields separated by blanks or tabs, and write one line for
 each. Input may be UTF-8 or, after a byte-order mark, UTF-16; output is UTF-8.
@@ -28,12 +29,15 @@ Table commands read an item table exported from a database or spreadsheet
 byte they were not asked to change.
 
 Commands:
-)";
+)");
 
-constexpr std::string_view Example = R"(
+constexpr const char* Status = N_(R"(
 Status: 0 when every record made sense, 1 when some did not, 2 when the
 table or an option cannot be used, or a read or write failed.
+)");
 
+// What a shell shows, but for the note after "#".
+constexpr std::string_view Example = R"(
   $ cat items.csv
   Name,Need,NeedLevel
   "Sword, old",10,2621441
@@ -42,7 +46,7 @@ table or an option cannot be used, or a read or write failed.
   "Sword, old",10,2621441,需要职业与等级,职业(0=战 1=法 2=道),1,佩戴需要等级,40,2621441
   $ needlevel check --key Name items.csv > findings.txt
   $ needlevel set --rule 'need=10 low=0 high=40 => high=45' items.csv > new.csv
-  $ needlevel annotate items.csv > edit.csv    # then edit NeedLow, NeedHigh or NeedLevel
+  $ needlevel annotate items.csv > edit.csv    # {0}
   $ needlevel apply edit.csv > items.csv
   $ mysql -e 'SELECT * FROM items' game | needlevel set --format mysql \
         --rule 'need=44 high=100 => high=120' --sql items --key Idx | mysql game
@@ -70,29 +74,37 @@ void WriteSynopsis(std::ostream& out, const TCommand& command, std::string_view 
     out << '\n';
 }
 
+// The words the synopsis begins with; the lines after it are indented as far.
+std::string UsageLead() {
+    // TRANSLATORS: the synopsis's lines after the first line up under its commands.
+    return _("usage: ");
+}
+
 void WriteUsage(std::ostream& out) {
-    std::string_view lead = "usage: ";
+    const std::string first = UsageLead();
+    const std::string rest(DisplayWidth(first), ' ');
+    std::string_view lead = first;
     for (const TCommand* command : Commands()) {
         WriteSynopsis(out, *command, lead);
-        lead = "       ";
+        lead = rest;
     }
     out << lead << "needlevel COMMAND --help\n"
         << lead << "needlevel --help | --version\n"
-        << Introduction;
+        << _(Introduction);
     for (const TCommand* command : Commands()) {
         out << "\n  " << command->Name << '\n';
-        WriteIndented(out, command->Summary, "    ");
+        WriteIndented(out, _(command->Summary), "    ");
     }
-    out << "\nOptions:\n";
+    out << '\n' << _("Options:") << '\n';
     WriteOptions(out, {});
-    out << Example;
+    out << _(Status) << Format(Example, {_("then edit NeedLow, NeedHigh or NeedLevel")});
 }
 
 void WriteCommandUsage(std::ostream& out, const TCommand& command) {
-    WriteSynopsis(out, command, "usage: ");
+    WriteSynopsis(out, command, UsageLead());
     out << '\n';
-    WriteIndented(out, command.Summary, "");
-    out << "\nOptions:\n";
+    WriteIndented(out, _(command.Summary), "");
+    out << '\n' << _("Options:") << '\n';
     WriteOptions(out, command.Name);
 }
 
@@ -120,12 +132,12 @@ int RunCommand(const TCommand& command, std::span<const std::string> args, TInpu
 int RunNeedLevel(const std::vector<std::string>& args, TInput& in, std::ostream& out,
                  std::ostream& err) {
     if (args.empty()) {
-        return Misuse(err, "no command given");
+        return Misuse(err, _("no command given"));
     }
     const std::string& name = args[0];
     const bool help = name == "--help" || name == "-h";
     if ((help || name == "--version") && args.size() > 1) {
-        return Misuse(err, name + " takes nothing after it");
+        return Misuse(err, Format(_("{0} takes nothing after it"), {name}));
     }
     if (help) {
         WriteUsage(out);
@@ -137,7 +149,7 @@ int RunNeedLevel(const std::vector<std::string>& args, TInput& in, std::ostream&
     }
     const TCommand* command = CommandNamed(name);
     if (!command) {
-        return Misuse(err, "unknown command '" + core::VisibleText(name) + "'");
+        return Misuse(err, Format(_("unknown command '{0}'"), {core::VisibleText(name)}));
     }
     return RunCommand(*command, std::span(args).subspan(1), in, out, err);
 }
@@ -161,7 +173,7 @@ int RunNeedLevelOnStandardStreams(const std::vector<std::string>& args) {
         status = RunNeedLevel(args, in, out, err);
     } catch (const std::bad_alloc&) {
         out.flush(); // what was written stays written
-        err << "needlevel: out of memory\n";
+        err << "needlevel: " << _("out of memory") << '\n';
         status = 2;
     } catch (const std::exception& error) {
         // The system lacks what the program needs, such as a converter for GB18030.
@@ -173,12 +185,12 @@ int RunNeedLevelOnStandardStreams(const std::vector<std::string>& args) {
     if (const int error = outBuffer.Error()) {
         // A reader that went away needs no message, as with every tool in a pipe.
         if (!IsBrokenPipe(error)) {
-            err << "needlevel: write error: " << ErrorText(error) << '\n';
+            err << "needlevel: " << Format(_("write error: {0}"), {ErrorText(error)}) << '\n';
         }
         status = 2;
     }
     if (const int error = in.Error()) {
-        err << "needlevel: read error: " << ErrorText(error) << '\n';
+        err << "needlevel: " << Format(_("read error: {0}"), {ErrorText(error)}) << '\n';
         status = 2;
     }
     err.flush();

@@ -1,5 +1,6 @@
 #include "cli/Options.h"
 
+#include "cli/Messages.h"
 #include "cli/Text.h"
 #include "core/Calculator.h"
 
@@ -29,7 +30,7 @@ std::optional<char> DelimiterNamed(std::string_view name) {
 std::optional<std::string> SetDelimiter(TSettings& settings, const std::string& value) {
     settings.Table.Delimiter = DelimiterNamed(value);
     if (!settings.Table.Delimiter) {
-        return "--delimiter takes \",\", \";\" or \"tab\"";
+        return _("--delimiter takes \",\", \";\" or \"tab\"");
     }
     return std::nullopt;
 }
@@ -42,7 +43,7 @@ std::optional<std::string> SetFormat(TSettings& settings, const std::string& val
     } else if (SameIgnoringCase(value, "postgresql")) {
         settings.Table.Format = TTableFormat::PostgreSql;
     } else {
-        return "--format takes csv, mysql or postgresql";
+        return _("--format takes csv, mysql or postgresql");
     }
     return std::nullopt;
 }
@@ -53,7 +54,7 @@ std::optional<std::string> SetColumns(TSettings& settings, const std::string& va
         const size_t comma = std::min(value.find(',', start), value.size());
         names.push_back(value.substr(start, comma - start));
         if (names.back().find_first_not_of(" \t") == std::string::npos) {
-            return "--columns '" + core::VisibleText(value) + "' has an empty name";
+            return Format(_("--columns '{0}' has an empty name"), {core::VisibleText(value)});
         }
         start = comma + 1;
     }
@@ -85,7 +86,7 @@ std::optional<std::string> SetKey(TSettings& settings, const std::string& value)
 std::optional<std::string> SetEncoding(TSettings& settings, const std::string& value) {
     settings.Table.Encoding = EncodingNamed(value);
     if (!settings.Table.Encoding) {
-        return "unknown encoding '" + core::VisibleText(value) + "'";
+        return Format(_("unknown encoding '{0}'"), {core::VisibleText(value)});
     }
     return std::nullopt;
 }
@@ -93,7 +94,7 @@ std::optional<std::string> SetEncoding(TSettings& settings, const std::string& v
 std::optional<std::string> AddRule(TSettings& settings, const std::string& value) {
     auto rule = ParseRule(value);
     if (const std::string* problem = std::get_if<std::string>(&rule)) {
-        return "--rule '" + core::VisibleText(value) + "': " + *problem;
+        return Format(_("--rule '{0}': {1}"), {core::VisibleText(value), *problem});
     }
     settings.Rules.push_back(std::get<TRule>(std::move(rule)));
     return std::nullopt;
@@ -111,7 +112,7 @@ std::optional<std::string> SetSql(TSettings& settings, const std::string& value)
 
 std::optional<std::string> SetInPlace(TSettings& settings, const std::string& value) {
     if (value.find_first_of("/\\") != std::string::npos) {
-        return "--in-place takes a suffix for the backup's name, not a path";
+        return _("--in-place takes a suffix for the backup's name, not a path");
     }
     settings.InPlace = value;
     return std::nullopt;
@@ -120,7 +121,7 @@ std::optional<std::string> SetInPlace(TSettings& settings, const std::string& va
 std::optional<std::string> SetDialect(TSettings& settings, const std::string& value) {
     settings.Dialect = DialectNamed(value);
     if (!settings.Dialect) {
-        return "--dialect takes " + DialectNames();
+        return Format(_("--dialect takes {0}"), {DialectNames()});
     }
     return std::nullopt;
 }
@@ -131,58 +132,58 @@ std::optional<std::string> SetHelp(TSettings& settings, const std::string&) {
 }
 
 constexpr std::array OptionTable{
-    TOption{"--delimiter", "D", "\",\" \";\" or \"tab\" (default: the one the first line uses)",
+    TOption{"--delimiter", "D", N_("\",\" \";\" or \"tab\" (default: the one the first line uses)"),
             TableCommands, SetDelimiter},
     TOption{"--format", "F",
-            "csv (RFC 4180 quoting, the default), mysql (the text\n"
-            "format of SELECT ... INTO OUTFILE, mysqldump --tab and\n"
-            "mariadb --batch: backslash escapes, \\N for NULL; fields in\n"
-            "quotes too when the delimiter is not a tab) or postgresql\n"
-            "(COPY's text format: \\b \\f \\n \\r \\t \\v, \\NNN, \\xHH and\n"
-            "\\N for NULL; never quoted)",
+            N_("csv (RFC 4180 quoting, the default), mysql (the text\n"
+               "format of SELECT ... INTO OUTFILE, mysqldump --tab and\n"
+               "mariadb --batch: backslash escapes, \\N for NULL; fields in\n"
+               "quotes too when the delimiter is not a tab) or postgresql\n"
+               "(COPY's text format: \\b \\f \\n \\r \\t \\v, \\NNN, \\xHH and\n"
+               "\\N for NULL; never quoted)"),
             TableCommands, SetFormat},
-    TOption{"--no-header", "", "the first line is a record; columns go by number", TableCommands,
-            SetNoHeader},
+    TOption{"--no-header", "", N_("the first line is a record; columns go by number"),
+            TableCommands, SetNoHeader},
     TOption{"--columns", "NAMES",
-            "the names of the columns of a table without a header row,\n"
-            "\"Idx,Name,Need,NeedLevel\" (INTO OUTFILE, mysqldump --tab,\n"
-            "COPY): the first line is a record, and --need, --level,\n"
-            "--key and --sql go by the names",
+            N_("the names of the columns of a table without a header row,\n"
+               "\"Idx,Name,Need,NeedLevel\" (INTO OUTFILE, mysqldump --tab,\n"
+               "COPY): the first line is a record, and --need, --level,\n"
+               "--key and --sql go by the names"),
             TableCommands, SetColumns},
-    TOption{"--need", "COLUMN", "the Need column, a header name or a 1-based number", TableCommands,
-            SetNeed},
-    TOption{"--level", "COLUMN", "the NeedLevel column, likewise", TableCommands, SetLevel},
+    TOption{"--need", "COLUMN", N_("the Need column, a header name or a 1-based number"),
+            TableCommands, SetNeed},
+    TOption{"--level", "COLUMN", N_("the NeedLevel column, likewise"), TableCommands, SetLevel},
     TOption{"--key", "COLUMN",
-            "a field each message names its record by (\"Idx 431\"),\n"
-            "and with --sql the column that tells records apart;\n"
-            "check reports keys that repeat, as a database compares them",
+            N_("a field each message names its record by (\"Idx 431\"),\n"
+               "and with --sql the column that tells records apart;\n"
+               "check reports keys that repeat, as a database compares them"),
             TableCommands, SetKey},
     TOption{"--encoding", "E",
-            "the table's encoding (default: a byte-order mark decides,\n"
-            "else UTF-8 when the first 4 MiB are valid UTF-8, else\n"
-            "GB18030); output is in the table's own encoding:",
+            N_("the table's encoding (default: a byte-order mark decides,\n"
+               "else UTF-8 when the first 4 MiB are valid UTF-8, else\n"
+               "GB18030); output is in the table's own encoding:"),
             TableCommands, SetEncoding},
     TOption{"--rule", "RULE",
-            "a rule, \"need=10 low=0 high=40 => high=45\"; give one or\n"
-            "more, and a record takes the first that matches",
+            N_("a rule, \"need=10 low=0 high=40 => high=45\"; give one or\n"
+               "more, and a record takes the first that matches"),
             "set", AddRule},
     TOption{"--list", "",
-            "one line a change, FILE:LINE: NeedLevel OLD -> NEW (...),\n"
-            "instead of the table",
+            N_("one line a change, FILE:LINE: NeedLevel OLD -> NEW (...),\n"
+               "instead of the table"),
             ChangeCommands, SetList},
     TOption{"--sql", "TABLE",
-            "a script of UPDATE statements for the changes instead of\n"
-            "the table: each changes the row whose key, Need and\n"
-            "NeedLevel are still as read, and unless each changed one\n"
-            "row the script fails and changes nothing",
+            N_("a script of UPDATE statements for the changes instead of\n"
+               "the table: each changes the row whose key, Need and\n"
+               "NeedLevel are still as read, and unless each changed one\n"
+               "row the script fails and changes nothing"),
             ChangeCommands, SetSql},
     TOption{"--in-place", "[=SUFFIX]",
-            "writes the table itself, not the output: whole or not at all,\n"
-            "keeping the old one as FILE with SUFFIX appended when given",
+            N_("writes the table itself, not the output: whole or not at all,\n"
+               "keeping the old one as FILE with SUFFIX appended when given"),
             ChangeCommands, SetInPlace},
-    TOption{"--dialect", "D", "the statements' SQL (the first by default):", ChangeCommands,
+    TOption{"--dialect", "D", N_("the statements' SQL (the first by default):"), ChangeCommands,
             SetDialect},
-    TOption{"--help", "", "this help; -h too", "*", SetHelp},
+    TOption{"--help", "", N_("this help; -h too"), "*", SetHelp},
 };
 
 const TOption* OptionNamed(std::string_view name) {
@@ -199,7 +200,7 @@ void WriteChoices(std::ostream& out, const TOption& option, std::string_view ind
             for (size_t i = 1; i < encoding.Names.size() && !encoding.Names[i].empty(); ++i) {
                 names.append(", ").append(encoding.Names[i]);
             }
-            out << indent << "  " << names << ": " << encoding.Description << '\n';
+            out << indent << "  " << names << ": " << _(encoding.Description) << '\n';
         }
     } else if (option.Name == "--dialect") {
         out << indent << "  " << DialectNames() << '\n';
@@ -245,21 +246,21 @@ std::variant<TSettings, std::string> ParseArguments(std::string_view command,
         const std::string name = arg == "-h" ? "--help" : arg.substr(0, equals);
         const TOption* option = OptionNamed(name);
         if (!option || !TakesOption(*option, command)) {
-            return "unknown option '" + core::VisibleText(arg) + "'";
+            return Format(_("unknown option '{0}'"), {core::VisibleText(arg)});
         }
         std::string value;
         if (option->Argument.starts_with("[=")) {
             value = equals == std::string::npos ? "" : arg.substr(equals + 1);
         } else if (option->Argument.empty()) {
             if (equals != std::string::npos) {
-                return name + " takes no value";
+                return Format(_("{0} takes no value"), {name});
             }
         } else if (equals != std::string::npos) {
             value = arg.substr(equals + 1);
         } else if (i + 1 < args.size()) {
             value = args[++i];
         } else {
-            return name + " needs a value";
+            return Format(_("{0} needs a value"), {name});
         }
         if (std::optional<std::string> problem = option->Set(settings, value)) {
             return *std::move(problem);
@@ -284,7 +285,7 @@ void WriteOptions(std::ostream& out, std::string_view command) {
             lead.append("\n").append(Indent);
         }
         out << lead;
-        for (const char c : option.Help) {
+        for (const char c : std::string_view(_(option.Help))) {
             out << c;
             if (c == '\n') {
                 out << Indent;

@@ -19,7 +19,7 @@ struct TOption {
     std::string_view Name;     // "--delimiter"
     std::string_view Argument; // "D" as help shows it; empty for a flag; "[=S]" for a
                                // value that may follow the name after "=" only
-    std::string_view Help;     // lines of at most 56 columns
+    const char* Help;          // marked N_; lines of at most 56 columns
     std::string_view Commands; // the commands that take it, separated by blanks; "*" for all
     // Takes the option's value (empty for a flag) into the settings; a usage
     // error, or nothing.

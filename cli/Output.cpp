@@ -2,6 +2,7 @@
 
 #include "cli/Encoding.h"
 #include "cli/Kinds.h"
+#include "cli/Messages.h"
 #include "core/Calculator.h"
 
 #include <ostream>
@@ -10,6 +11,7 @@ namespace cli {
 
 namespace {
 
+// The half's name is the rule's word for it, "low" or "high", as --rule writes it.
 std::string HalfChange(std::string_view half, uint16_t before, uint16_t after) {
     return std::string(half) + " " + core::IntToStr(before) + " -> " + core::IntToStr(after);
 }
@@ -37,7 +39,7 @@ std::string ChangeDetail(const TChange& change) {
     const std::string was = ListTexts(ReadKinds(change.Need, before));
     const std::string now = ListTexts(ReadKinds(change.Need, after));
     if (was != now) {
-        detail += now.empty() ? "; now of no kind" : "; now " + now;
+        detail += now.empty() ? std::string(_("; now of no kind")) : Format(_("; now {0}"), {now});
     }
     return detail;
 }
@@ -49,11 +51,12 @@ TRecordOutput::TRecordOutput(TMode mode, const TSettings& settings, const TTable
         return;
     }
     if (!reader.Options().KeyColumn) {
-        throw EUnreadableTable(0, "--sql needs --key COLUMN, the column that tells records apart");
+        throw EUnreadableTable(0,
+                               _("--sql needs --key COLUMN, the column that tells records apart"));
     }
     if (reader.Header().empty()) {
         throw EUnreadableTable(
-            0, "--sql needs the columns' names: a header row, or --columns NAME,NAME,...");
+            0, _("--sql needs the columns' names: a header row, or --columns NAME,NAME,..."));
     }
     keyColumn_ = reader.FindColumn(*reader.Options().KeyColumn);
     auto made =
@@ -122,26 +125,26 @@ void TRecordOutput::Write(const TRecord& record, std::string_view text,
 std::optional<std::string> TRecordOutput::KeyProblem(const TRecord& record, const TFieldText& key,
                                                      bool changed) {
     if (*keyColumn_ >= record.Fields.size()) {
-        return "the record has no key field, so its row cannot be told from the others";
+        return _("the record has no key field, so its row cannot be told from the others");
     }
     if (key.Kind == TFieldText::TKind::Invalid) {
-        return "the key cannot be read, so it cannot be told from the others";
+        return _("the key cannot be read, so it cannot be told from the others");
     }
     if (!changed) {
         return std::nullopt; // a NULL or an empty key names no row a statement changes
     }
     if (key.Kind == TFieldText::TKind::Null) {
-        return "the key is NULL";
+        return _("the key is NULL");
     }
     if (key.Text.empty()) {
-        return "the key is empty";
+        return _("the key is empty");
     }
     if (!IsValidUtf8(key.Text)) {
-        return "the key's escapes make it no UTF-8 text"; // COPY's \xHH or \NNN
+        return _("the key's escapes make it no UTF-8 text"); // COPY's \xHH or \NNN
     }
     // mariadb --batch writes a NULL and the text 'NULL' alike.
     if (reader_.Options().Format == TTableFormat::MySql && record.Raw(*keyColumn_) == "NULL") {
-        return "the key 'NULL' may be a NULL";
+        return _("the key 'NULL' may be a NULL");
     }
     return std::nullopt;
 }
@@ -181,7 +184,7 @@ int TRecordOutput::Finish(std::ostream& err) {
     }
     // Nothing is written unless every statement can be.
     if (failure_) {
-        err << *failure_ << ": no statement written, nothing changed\n";
+        err << Format(_("{0}: no statement written, nothing changed"), {*failure_}) << '\n';
         return 2;
     }
     std::ostream& out = Out();

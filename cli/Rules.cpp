@@ -1,5 +1,6 @@
 #include "cli/Rules.h"
 
+#include "cli/Messages.h"
 #include "cli/Text.h"
 #include "core/Conversions.h"
 #include "core/VisibleText.h"
@@ -45,13 +46,7 @@ std::string NameList(bool assignableOnly) {
             names.push_back(std::string(field.Name) + "=");
         }
     }
-    const std::string_view lastJoin = assignableOnly ? " or " : " and ";
-    std::string list;
-    for (size_t i = 0; i < names.size(); ++i) {
-        list += i == 0 ? "" : i + 1 == names.size() ? lastJoin : ", ";
-        list += names[i];
-    }
-    return list;
+    return ListOf(names, assignableOnly ? TJoin::Or : TJoin::And);
 }
 
 const TField* FieldNamed(std::string_view name) {
@@ -141,17 +136,18 @@ std::variant<const TField*, TError> NamedField(const TTerm& term, bool assigning
     const bool allowed = field && (!assigning || field->Assignment);
     if (!field || (!allowed && !term.HasEquals)) {
         return assigning
-                   ? Quoted(term.Text) + " is no assignment: set " + NameList(true)
-                   : Quoted(term.Text) + " is no condition: the conditions are " + NameList(false);
+                   ? Format(_("{0} is no assignment: set {1}"), {Quoted(term.Text), NameList(true)})
+                   : Format(_("{0} is no condition: the conditions are {1}"),
+                            {Quoted(term.Text), NameList(false)});
     }
     if (!allowed) {
-        return Quoted(term.Text) + ": only " + NameList(true) + " can be set";
+        return Format(_("{0}: only {1} can be set"), {Quoted(term.Text), NameList(true)});
     }
     if (!term.HasEquals) {
-        return "no '=' after " + Quoted(term.Name);
+        return Format(_("no '=' after {0}"), {Quoted(term.Name)});
     }
     if (term.Value.empty()) {
-        return Quoted(term.Text) + " has no value";
+        return Format(_("{0} has no value"), {Quoted(term.Text)});
     }
     return field;
 }
@@ -164,10 +160,10 @@ std::variant<int64_t, TError> ParseNumber(const TField& field, const TTerm& term
         return int64_t{*value};
     }
     if (value || IsDecimal(text)) {
-        return Quoted(term.Text) + " is outside " + std::to_string(field.Min) + ".." +
-               std::to_string(field.Max);
+        return Format(_("{0} is outside {1}..{2}"),
+                      {Quoted(term.Text), std::to_string(field.Min), std::to_string(field.Max)});
     }
-    return Quoted(text) + " in " + Quoted(term.Text) + " is not a number";
+    return Format(_("{0} in {1} is not a number"), {Quoted(text), Quoted(term.Text)});
 }
 
 // condition = name "=" number [ ".." number ]
@@ -178,7 +174,7 @@ std::optional<TError> ParseCondition(const TTerm& term, TRule& rule) {
     }
     const TField& field = *std::get<const TField*>(named);
     if (rule.*field.Condition) {
-        return "two conditions on " + std::string(field.Name);
+        return Format(_("two conditions on {0}"), {field.Name});
     }
     const auto first = ParseNumber(field, term, term.First);
     if (const TError* error = std::get_if<TError>(&first)) {
@@ -189,7 +185,7 @@ std::optional<TError> ParseCondition(const TTerm& term, TRule& rule) {
         return *error;
     }
     if (std::get<int64_t>(first) > std::get<int64_t>(last)) {
-        return "the range " + Quoted(term.Value) + " is empty: it ends below its start";
+        return Format(_("the range {0} is empty: it ends below its start"), {Quoted(term.Value)});
     }
     rule.*field.Condition = TRange{std::get<int64_t>(first), std::get<int64_t>(last)};
     return std::nullopt;
@@ -203,10 +199,10 @@ std::optional<TError> ParseAssignment(const TTerm& term, TRule& rule) {
     }
     const TField& field = *std::get<const TField*>(named);
     if (rule.*field.Assignment) {
-        return std::string(field.Name) + " is set twice";
+        return Format(_("{0} is set twice"), {field.Name});
     }
     if (term.IsRange) {
-        return Quoted(term.Text) + " sets a range: give one number";
+        return Format(_("{0} sets a range: give one number"), {Quoted(term.Text)});
     }
     const auto number = ParseNumber(field, term, term.First);
     if (const TError* error = std::get_if<TError>(&number)) {
@@ -229,7 +225,7 @@ std::optional<TError> ParseConditions(std::string_view side, TRule& rule) {
 // assignments = assignment { assignment }
 std::optional<TError> ParseAssignments(std::string_view side, TRule& rule) {
     if (IsBlank(side)) {
-        return "nothing to set after '=>': give " + NameList(true);
+        return Format(_("nothing to set after '=>': give {0}"), {NameList(true)});
     }
     for (size_t at = SkipBlanks(side, 0); at < side.size(); at = SkipBlanks(side, at)) {
         if (auto error = ParseAssignment(ReadTerm(side, at), rule)) {
@@ -251,13 +247,13 @@ bool InRange(const std::optional<TRange>& range, int64_t value) {
 std::variant<TRule, std::string> ParseRule(std::string_view text) {
     const size_t arrow = text.find(Arrow);
     if (arrow == std::string_view::npos) {
-        return IsBlank(text) ? "the rule is empty"
-                             : "no '=>' between the conditions and what they set";
+        return IsBlank(text) ? _("the rule is empty")
+                             : _("no '=>' between the conditions and what they set");
     }
     const std::string_view conditions = text.substr(0, arrow);
     const std::string_view assignments = text.substr(arrow + Arrow.size());
     if (assignments.find(Arrow) != std::string_view::npos) {
-        return "more than one '=>'";
+        return _("more than one '=>'");
     }
     TRule rule{std::string(text), {}, {}, {}, {}, {}};
     if (auto error = ParseConditions(conditions, rule)) {

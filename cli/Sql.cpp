@@ -1,5 +1,6 @@
 #include "cli/Sql.h"
 
+#include "cli/Messages.h"
 #include "cli/Text.h"
 #include "core/VisibleText.h"
 
@@ -265,7 +266,7 @@ std::variant<std::string, TSqlError> QuoteTable(TDialect dialect, std::string_vi
         const size_t dot = std::min(table.find('.', start), table.size());
         const std::string_view part = table.substr(start, dot - start);
         if (part.empty()) {
-            return TSqlError{"the table name " + Quoted(table) + " has an empty part"};
+            return TSqlError{Format(_("the table name {0} has an empty part"), {Quoted(table)})};
         }
         auto name = QuoteIdentifier(dialect, part);
         if (const TSqlError* error = std::get_if<TSqlError>(&name)) {
@@ -291,20 +292,19 @@ std::optional<TDialect> DialectNamed(std::string_view name) {
 }
 
 std::string DialectNames() {
-    std::string names;
-    for (size_t i = 0; i < std::size(Dialects); ++i) {
-        names += i == 0 ? "" : i + 1 == std::size(Dialects) ? " and " : ", ";
-        names += Dialects[i].Name;
+    std::vector<std::string> names;
+    for (const TDialectRules& rules : Dialects) {
+        names.emplace_back(rules.Name);
     }
-    return names;
+    return ListOf(names, TJoin::And);
 }
 
 std::variant<std::string, TSqlError> QuoteIdentifier(TDialect dialect, std::string_view name) {
     if (name.empty()) {
-        return TSqlError{"a name is empty"};
+        return TSqlError{_("a name is empty")};
     }
     if (std::any_of(name.begin(), name.end(), IsControl)) {
-        return TSqlError{"the name " + Quoted(name) + " holds a control character"};
+        return TSqlError{Format(_("the name {0} holds a control character"), {Quoted(name)})};
     }
     const TDialectRules& rules = RulesOf(dialect);
     std::string quoted(1, rules.OpenQuote);
@@ -320,7 +320,7 @@ std::variant<std::string, TSqlError> QuoteIdentifier(TDialect dialect, std::stri
 
 std::variant<std::string, TSqlError> StringLiteral(TDialect dialect, std::string_view text) {
     if (text.find('\0') != std::string_view::npos) {
-        return TSqlError{"the key " + Quoted(text) + " holds a NUL character"};
+        return TSqlError{Format(_("the key {0} holds a NUL character"), {Quoted(text)})};
     }
     const TDialectRules& rules = RulesOf(dialect);
     return JoinedLiteral(rules, LiteralParts(rules, text));
@@ -411,10 +411,11 @@ std::optional<TKeyRegister::TClash> TKeyRegister::Add(std::string_view key, size
 std::string ClashMessage(std::string_view key, const TKeyRegister::TClash& clash) {
     const std::string line = std::to_string(clash.Line);
     if (clash.Key == key) {
-        return "the key " + Quoted(key) + " is also line " + line + "'s";
+        return Format(_("the key {0} is also line {1}'s"), {Quoted(key), line});
     }
-    return "the key " + Quoted(key) + " is line " + line + "'s " + Quoted(clash.Key) +
-           " to a database that ignores case or trailing blanks";
+    return Format(_("the key {0} is line {1}'s {2} to a database that ignores case or trailing "
+                    "blanks"),
+                  {Quoted(key), line, Quoted(clash.Key)});
 }
 
 } // namespace cli

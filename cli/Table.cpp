@@ -1,5 +1,6 @@
 #include "cli/Table.h"
 
+#include "cli/Messages.h"
 #include "cli/Text.h"
 #include "core/Calculator.h"
 
@@ -72,15 +73,19 @@ TUtf8Lines Utf8Lines(std::string_view text) {
 
 // "2, 5 and 9", of at most the first three.
 std::string LineNumbers(const std::vector<size_t>& numbers) {
-    std::string text;
-    const size_t shown = std::min<size_t>(numbers.size(), 3);
-    for (size_t i = 0; i < shown; ++i) {
-        text += (i == 0                                  ? ""
-                 : i + 1 == shown && numbers.size() <= 3 ? " and "
-                                                         : ", ") +
-                std::to_string(numbers[i]);
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < std::min<size_t>(numbers.size(), 3); ++i) {
+        shown.push_back(std::to_string(numbers[i]));
     }
-    return numbers.size() > 3 ? text + ", ..." : text;
+    if (numbers.size() <= 3) {
+        return ListOf(shown, TJoin::And);
+    }
+    // The first three of more, an open list: "4, 5, 6, ...".
+    std::string text = shown[0];
+    for (size_t i = 1; i < shown.size(); ++i) {
+        text = Format(_("{0}, {1}"), {text, shown[i]});
+    }
+    return Format(_("{0}, {1}"), {text, "..."});
 }
 
 // The delimiter the first line uses most outside quotes (CSV) or escapes
@@ -240,21 +245,21 @@ void TTableReader::DecideEncoding() {
     const TTextEncoding read = input_.Encoding();
     if (read != TTextEncoding::Utf8) {
         if (asked == TEncodingChoice::Utf8 || asked == TEncodingChoice::Gb18030) {
-            throw EUnreadableTable(1, "the input starts with a UTF-16 byte-order mark");
+            throw EUnreadableTable(1, _("the input starts with a UTF-16 byte-order mark"));
         }
         encoding_ = read;
         return;
     }
     if (input_.HadMark()) {
         if (asked && asked != TEncodingChoice::Utf8) {
-            throw EUnreadableTable(1, "the input starts with a UTF-8 byte-order mark");
+            throw EUnreadableTable(1, _("the input starts with a UTF-8 byte-order mark"));
         }
         encoding_ = TTextEncoding::Utf8;
         return;
     }
     if (asked == TEncodingChoice::Utf16) {
-        throw EUnreadableTable(1, "the input has no UTF-16 byte-order mark: name its byte order "
-                                  "with --encoding utf-16le or utf-16be");
+        throw EUnreadableTable(1, _("the input has no UTF-16 byte-order mark: name its byte order "
+                                    "with --encoding utf-16le or utf-16be"));
     }
     if (asked) {
         encoding_ = *asked == TEncodingChoice::Utf8 ? TTextEncoding::Utf8 : TTextEncoding::Gb18030;
@@ -262,8 +267,8 @@ void TTableReader::DecideEncoding() {
     }
     const std::string_view block = input_.Text();
     if (LooksLikeUtf16(block)) {
-        throw EUnreadableTable(1, "the input looks like UTF-16 without a byte-order mark: name "
-                                  "its byte order with --encoding utf-16le or utf-16be");
+        throw EUnreadableTable(1, _("the input looks like UTF-16 without a byte-order mark: name "
+                                    "its byte order with --encoding utf-16le or utf-16be"));
     }
     const std::string_view deciding = WholeLines(block, input_.Ended());
     if (IsValidUtf8(deciding)) {
@@ -278,9 +283,12 @@ void TTableReader::DecideEncoding() {
     if (!lines.Valid.empty() && lines.Valid.size() >= lines.Invalid.size()) {
         throw EUnreadableTable(
             lines.Invalid.front(),
-            "not UTF-8, though line" + std::string(lines.Valid.size() > 1 ? "s " : " ") +
-                LineNumbers(lines.Valid) + (lines.Valid.size() > 1 ? " are" : " is") +
-                ": name the table's encoding with --encoding (utf-8 or gb18030)");
+            Format(NGettext("not UTF-8, though line {0} is: name the table's encoding with "
+                            "--encoding (utf-8 or gb18030)",
+                            "not UTF-8, though lines {0} are: name the table's encoding with "
+                            "--encoding (utf-8 or gb18030)",
+                            lines.Valid.size()),
+                   {LineNumbers(lines.Valid)}));
     }
     encoding_ = TTextEncoding::Gb18030;
     encodingGuessed_ = true;
@@ -295,19 +303,20 @@ void TTableReader::ReadHeader() {
     } else if (!options_.Header) {
         for (const std::string* column : {&options_.NeedColumn, &options_.LevelColumn}) {
             if (!byNumber(*column)) {
-                throw EUnreadableTable(0, "without a header, columns are named by number or by "
-                                          "--columns, not '" +
-                                              core::VisibleText(*column) + "'");
+                throw EUnreadableTable(
+                    0, Format(_("without a header, columns are named by number or by "
+                                "--columns, not '{0}'"),
+                              {core::VisibleText(*column)}));
             }
         }
     } else {
         TRecord header;
         if (!Next(header)) {
-            throw EUnreadableTable(0, input_.Error() == 0 ? "the table has no header row"
-                                                          : "cannot be read");
+            throw EUnreadableTable(0, input_.Error() == 0 ? _("the table has no header row")
+                                                          : _("cannot be read"));
         }
         if (const std::optional<std::string> problem = Problem(header)) {
-            throw EUnreadableTable(header.Line, "the header is " + *problem);
+            throw EUnreadableTable(header.Line, Format(_("the header is {0}"), {*problem}));
         }
         for (size_t i = 0; i < header.Fields.size(); ++i) {
             header_.push_back(Field(header, i).Text);
@@ -328,11 +337,12 @@ void TTableReader::ReadHeader() {
     };
     if (options_.Header && byNumber(options_.NeedColumn) && byNumber(options_.LevelColumn) &&
         reads(needColumn_) && reads(levelColumn_)) {
-        throw EUnreadableTable(1, "the header's columns " + options_.NeedColumn + " and " +
-                                      options_.LevelColumn + " hold numbers ('" +
-                                      core::VisibleText(header_[needColumn_]) + "' and '" +
-                                      core::VisibleText(header_[levelColumn_]) +
-                                      "'): for a table without a header row, add --no-header");
+        throw EUnreadableTable(
+            1, Format(_("the header's columns {0} and {1} hold numbers ('{2}' and '{3}'): for a "
+                        "table without a header row, add --no-header"),
+                      {options_.NeedColumn, options_.LevelColumn,
+                       core::VisibleText(header_[needColumn_]),
+                       core::VisibleText(header_[levelColumn_])}));
     }
 }
 
@@ -354,7 +364,8 @@ std::optional<size_t> TTableReader::FindColumn(std::string_view column) const {
 size_t TTableReader::Column(std::string_view column, std::string_view option) const {
     const std::optional<size_t> found = FindColumn(column);
     if (!found) {
-        throw EUnreadableTable(1, "the header has no column '" + core::VisibleText(column) + "'");
+        throw EUnreadableTable(
+            1, Format(_("the header has no column '{0}'"), {core::VisibleText(column)}));
     }
     if (!ColumnNumber(column)) {
         const std::string name = Trimmed(column);
@@ -362,8 +373,8 @@ size_t TTableReader::Column(std::string_view column, std::string_view option) co
             return SameIgnoringCase(Trimmed(other), name);
         };
         if (std::count_if(header_.begin(), header_.end(), same) > 1) {
-            throw EUnreadableTable(1, "two columns are named " + core::VisibleText(name) +
-                                          ": choose one with " + std::string(option));
+            throw EUnreadableTable(1, Format(_("two columns are named {0}: choose one with {1}"),
+                                             {core::VisibleText(name), option}));
         }
     }
     return *found;
@@ -375,7 +386,7 @@ std::string TTableReader::HeaderName(size_t index) const {
 
 std::string TTableReader::ColumnName(size_t index) const {
     return index < header_.size() ? core::VisibleText(Trimmed(header_[index]))
-                                  : "column " + std::to_string(index + 1);
+                                  : Format(_("column {0}"), {std::to_string(index + 1)});
 }
 
 bool TTableReader::Next(TRecord& record) {
@@ -504,14 +515,14 @@ bool TTableReader::Scan(TRecord& record) {
 
 std::optional<std::string> TTableReader::Problem(const TRecord& record) {
     if (record.OpenQuoteLine != 0) {
-        return "a quoted field that begins on line " + std::to_string(record.OpenQuoteLine) +
-               " is never closed";
+        return Format(_("a quoted field that begins on line {0} is never closed"),
+                      {std::to_string(record.OpenQuoteLine)});
     }
     if (record.HalfCharacter) {
-        return std::string("ends in half a UTF-16 character");
+        return std::string(_("ends in half a UTF-16 character"));
     }
     if (record.OpenEscape) {
-        return std::string("ends in a backslash that escapes nothing");
+        return std::string(_("ends in a backslash that escapes nothing"));
     }
     const std::string_view body = record.Body();
     const bool valid =
@@ -519,13 +530,14 @@ std::optional<std::string> TTableReader::Problem(const TRecord& record) {
     if (valid) {
         return std::nullopt;
     }
-    std::string problem = "not valid " + std::string(EncodingName(encoding_)) + " text";
+    std::string problem = Format(_("not valid {0} text"), {EncodingName(encoding_)});
     // A table that mixes encodings is said to once, where it first shows.
     if (!encodingAsked_ && !mixReported_ && encoding_ == TTextEncoding::Utf8 &&
         Gb18030ToUtf8(body)) {
         mixReported_ = true;
-        problem += " (it reads as " + std::string(EncodingName(TTextEncoding::Gb18030)) +
-                   ": the table mixes encodings; it was read as UTF-8, as its start is)";
+        problem = Format(_("not valid {0} text (it reads as {1}: the table mixes encodings; it "
+                           "was read as UTF-8, as its start is)"),
+                         {EncodingName(encoding_), EncodingName(TTextEncoding::Gb18030)});
     }
     return problem;
 }
@@ -652,7 +664,7 @@ void TTableReader::AppendField(std::string& out, std::string_view text) {
         if (encoding_ == TTextEncoding::Gb18030) {
             std::optional<std::string> converted = Utf8ToGb18030(field);
             if (!converted) {
-                throw std::logic_error("a text of the program's has no GB18030 form");
+                throw std::logic_error(_("a text of the program's has no GB18030 form"));
             }
             field = std::move(*converted);
         }
@@ -720,7 +732,7 @@ void TTableWriter::Write(std::string_view text) {
         utf16_.clear();
         if (!AppendUtf16(utf16_, text.substr(0, cut),
                          encoding == TTextEncoding::Utf16LittleEndian)) {
-            throw std::logic_error("a text read as UTF-16 has no UTF-16 form");
+            throw std::logic_error(_("a text read as UTF-16 has no UTF-16 form"));
         }
         out_ << utf16_;
         text.remove_prefix(cut);

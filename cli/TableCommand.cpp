@@ -3,6 +3,7 @@
 #include "cli/Files.h"
 #include "cli/Io.h"
 #include "cli/Kinds.h"
+#include "cli/Messages.h"
 #include "cli/Options.h"
 #include "cli/Streams.h"
 #include "core/Calculator.h"
@@ -38,19 +39,20 @@ std::optional<int32_t> PlainDecimal(std::string_view text) {
 
 // What is wrong with a number the calculator reads but a database may not.
 std::string FormProblem(std::string_view text) {
-    const std::string shown = "'" + core::VisibleText(text) + "'";
+    const std::string shown = core::VisibleText(text);
     const std::string_view trimmed =
         text.substr(std::min(text.find_first_not_of(' '), text.size()));
     const std::string_view unsigned_ =
         trimmed.starts_with('-') || trimmed.starts_with('+') ? trimmed.substr(1) : trimmed;
     if (unsigned_.starts_with('$') || unsigned_.starts_with('x') || unsigned_.starts_with('X') ||
         unsigned_.starts_with("0x") || unsigned_.starts_with("0X")) {
-        return shown + " is hexadecimal: a database reads it as 0";
+        return Format(_("'{0}' is hexadecimal: a database reads it as 0"), {shown});
     }
     if (text.starts_with(' ') || text.ends_with(' ')) {
-        return shown + " has blanks around the number: a database may read it otherwise";
+        return Format(_("'{0}' has blanks around the number: a database may read it otherwise"),
+                      {shown});
     }
-    return shown + " has a plus sign: a database may read it otherwise";
+    return Format(_("'{0}' has a plus sign: a database may read it otherwise"), {shown});
 }
 
 // How one of a record's integer fields reads: a number, NULL, or the
@@ -63,7 +65,7 @@ struct TIntegerField {
 
 TIntegerField ReadIntegerField(const TTableReader& reader, const TRecord& record, size_t column) {
     if (column >= record.Fields.size()) {
-        return {TClass::BadField, 0, "has no " + reader.ColumnName(column) + " field"};
+        return {TClass::BadField, 0, Format(_("has no {0} field"), {reader.ColumnName(column)})};
     }
     // Most fields are plain digits, which read the same in every encoding and quoting.
     if (const std::optional<int32_t> value = PlainDecimal(record.Raw(column))) {
@@ -80,7 +82,8 @@ TIntegerField ReadIntegerField(const TTableReader& reader, const TRecord& record
     }
     const std::string name = reader.ColumnName(column);
     if (text.empty()) {
-        return {TClass::BadField, 0, name + " is empty: a database stores 0 or NULL for it"};
+        return {TClass::BadField, 0,
+                Format(_("{0} is empty: a database stores 0 or NULL for it"), {name})};
     }
     if (const std::optional<int32_t> value = PlainDecimal(text)) {
         return {TClass::Kinds, *value, {}};
@@ -158,12 +161,12 @@ bool ReportForCommand(TTableRun& run, const TTableCommand& command,
     bool missingFieldTold = false;
     if (classified.ExpectedFields && rule != TCountRule::Ignore) {
         const TTableReader& reader = run.Reader;
-        const std::string_view expected = reader.Options().Header    ? "the header "
-                                          : !reader.Header().empty() ? "--columns names "
-                                                                     : "the first record ";
-        run.Findings.Report(record, "has " + std::to_string(record.Fields.size()) + " fields, " +
-                                        std::string(expected) +
-                                        std::to_string(*classified.ExpectedFields));
+        const char* const expected = reader.Options().Header ? _("has {0} fields, the header {1}")
+                                     : !reader.Header().empty()
+                                         ? _("has {0} fields, --columns names {1}")
+                                         : _("has {0} fields, the first record {1}");
+        run.Findings.Report(record, Format(expected, {std::to_string(record.Fields.size()),
+                                                      std::to_string(*classified.ExpectedFields)}));
         if (rule == TCountRule::ReportAndPass) {
             return false; // its fields cannot be told apart: which is NeedLevel?
         }
@@ -199,21 +202,22 @@ int RunRecords(TTableRun& run, TTableCommand& command) {
     }
     const int written = run.Output.Finish(run.Err);
     command.Finish(run);
-    TCounts counts{{"records read", read}};
+    TCounts counts{{N_("records read"), read}};
     for (const auto& count : command.Counts(run)) {
         counts.push_back(count);
     }
     std::ostream& err = run.Err;
     err << reader.Place(nullptr, 0);
     for (const auto& [name, count] : counts) {
-        err << name << ": " << count << ", ";
+        // TRANSLATORS: a count of the summary line and what comes before the next.
+        err << Format(_("{0}: {1}, "), {_(name), std::to_string(count)});
     }
     if (reader.Escaping()) {
-        err << "NULL: " << run.Counted(TClass::Null) << ", ";
+        err << Format(_("{0}: {1}, "), {"NULL", std::to_string(run.Counted(TClass::Null))});
     }
-    err << "findings: " << run.Findings.Count();
+    err << Format(_("findings: {0}"), {std::to_string(run.Findings.Count())});
     if (reader.EncodingGuessed()) {
-        err << "; read as " << EncodingName(reader.Encoding()) << ", as it is not UTF-8";
+        err << Format(_("; read as {0}, as it is not UTF-8"), {EncodingName(reader.Encoding())});
     }
     err << '\n';
     if (written != 0) {
@@ -283,9 +287,11 @@ int RunOnFile(const TInvocation& invocation, TTableCommand& command, const TTabl
     const std::string shown = core::VisibleText(options.FileName);
     const std::optional<std::string>& inPlace = invocation.Settings.InPlace;
     if (!inPlace && SameFile(descriptor, 1)) {
-        invocation.Err << "needlevel: " << shown << ": the input file is the output file"
-                       << (TakesInPlace(invocation.Name) ? "; --in-place changes a table itself"
-                                                         : "")
+        invocation.Err << "needlevel: " << shown << ": "
+                       << (TakesInPlace(invocation.Name)
+                               ? _("the input file is the output file; --in-place changes a "
+                                   "table itself")
+                               : _("the input file is the output file"))
                        << '\n';
         return 2;
     }
@@ -295,8 +301,10 @@ int RunOnFile(const TInvocation& invocation, TTableCommand& command, const TTabl
     if (inPlace) {
         replacement.emplace(options.FileName);
         if (replacement->Error() != 0) {
-            invocation.Err << "needlevel: cannot write a new " << shown << ": "
-                           << ErrorText(replacement->Error()) << '\n';
+            invocation.Err << "needlevel: "
+                           << Format(_("cannot write a new {0}: {1}"),
+                                     {shown, ErrorText(replacement->Error())})
+                           << '\n';
             return 2;
         }
         buffer.emplace(replacement->Descriptor());
@@ -308,8 +316,8 @@ int RunOnFile(const TInvocation& invocation, TTableCommand& command, const TTabl
                           replacing ? *replacing : invocation.Out, invocation.Err};
     int status = RunOnTable(run, command, options, input);
     if (descriptor != 0 && input.Error() != 0) {
-        invocation.Err << "needlevel: " << shown << ": read error: " << ErrorText(input.Error())
-                       << '\n';
+        invocation.Err << "needlevel: " << shown << ": "
+                       << Format(_("read error: {0}"), {ErrorText(input.Error())}) << '\n';
         status = 2;
     }
     if (!replacement) {
@@ -317,8 +325,10 @@ int RunOnFile(const TInvocation& invocation, TTableCommand& command, const TTabl
     }
     replacing->flush();
     if (buffer->Error() != 0) {
-        invocation.Err << "needlevel: " << shown << ": write error: " << ErrorText(buffer->Error())
-                       << "; the table is as it was\n";
+        invocation.Err << "needlevel: " << shown << ": "
+                       << Format(_("write error: {0}; the table is as it was"),
+                                 {ErrorText(buffer->Error())})
+                       << '\n';
         return 2;
     }
     if (status == 2) {
@@ -326,8 +336,10 @@ int RunOnFile(const TInvocation& invocation, TTableCommand& command, const TTabl
     }
     file.Close(); // Windows replaces no file that is open
     if (const int error = replacement->Commit(*inPlace)) {
-        invocation.Err << "needlevel: cannot replace " << shown << ": " << ErrorText(error)
-                       << "; the table is as it was\n";
+        invocation.Err << "needlevel: "
+                       << Format(_("cannot replace {0}: {1}; the table is as it was"),
+                                 {shown, ErrorText(error)})
+                       << '\n';
         return 2;
     }
     return status;
@@ -348,11 +360,11 @@ int RunTableCommand(const TInvocation& invocation, TTableCommand& command) {
     const TSettings& settings = invocation.Settings;
     const std::vector<std::string>& operands = settings.Operands;
     if (operands.size() > 1) {
-        return Misuse(invocation.Err, std::string(invocation.Name) + " takes one FILE");
+        return Misuse(invocation.Err, Format(_("{0} takes one FILE"), {invocation.Name}));
     }
     const bool standardInput = operands.empty() || operands[0] == "-";
     if (settings.InPlace && standardInput) {
-        return Misuse(invocation.Err, "--in-place needs the FILE to change");
+        return Misuse(invocation.Err, _("--in-place needs the FILE to change"));
     }
     TTableOptions options = settings.Table;
     int descriptor = 0;
@@ -361,8 +373,10 @@ int RunTableCommand(const TInvocation& invocation, TTableCommand& command) {
         int error = 0;
         descriptor = OpenForReading(options.FileName, error);
         if (descriptor < 0) {
-            invocation.Err << "needlevel: cannot open " << core::VisibleText(options.FileName)
-                           << ": " << ErrorText(error) << '\n';
+            invocation.Err << "needlevel: "
+                           << Format(_("cannot open {0}: {1}"),
+                                     {core::VisibleText(options.FileName), ErrorText(error)})
+                           << '\n';
             return 2;
         }
     }

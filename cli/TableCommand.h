@@ -78,7 +78,7 @@ struct TTableRun {
 };
 
 // The counts a summary names after "records read", in their order.
-using TCounts = std::vector<std::pair<std::string_view, size_t>>;
+using TCounts = std::vector<std::pair<const char*, size_t>>; // names marked N_
 
 // A command over a whole table: its decisions, which the record loop asks
 // for. The loop reads and classifies each record once, reports what every

@@ -2,6 +2,7 @@
 // Need and NeedLevel mean added as fields: what each half means and holds,
 // and the NeedLevel as it was read.
 #include "cli/Kinds.h"
+#include "cli/Messages.h"
 #include "cli/TableCommand.h"
 #include "core/Calculator.h"
 
@@ -133,16 +134,17 @@ public:
             ++annotated_;
         } else if (classified.Class == TClass::Kinds) {
             const TRequirement& requirement = classified.Requirement;
-            run.Findings.Report(record, "no requirement kind has Need " +
-                                            core::IntToStr(requirement.Need) + " with NeedLevel " +
-                                            core::IntToStr(requirement.Level));
+            run.Findings.Report(
+                record,
+                Format(_("no requirement kind has Need {0} with NeedLevel {1}"),
+                       {core::IntToStr(requirement.Need), core::IntToStr(requirement.Level)}));
         }
         Write(run, record);
     }
 
     TCounts Counts(const TTableRun& run) const override {
-        return {{"annotated", annotated_},
-                {"with other codes", run.Counted(TClassifiedRecord::TClass::OtherCode)}};
+        return {{N_("annotated"), annotated_},
+                {N_("with other codes"), run.Counted(TClassifiedRecord::TClass::OtherCode)}};
     }
 
 private:
@@ -173,10 +175,10 @@ int Run(const TInvocation& invocation) {
 extern const TCommand AnnotateCommand{
     .Name = "annotate",
     .Operands = "[OPTIONS] [FILE]",
-    .Summary = "the table again, every byte as it was, with five fields added to each\n"
-               "record: the kind (NeedKind), what the low half means and its value\n"
-               "(NeedLowMeaning, NeedLow), the same for the high half (NeedHighMeaning,\n"
-               "NeedHigh); messages and a summary go to standard error",
+    .Summary = N_("the table again, every byte as it was, with five fields added to each\n"
+                  "record: the kind (NeedKind), what the low half means and its value\n"
+                  "(NeedLowMeaning, NeedLow), the same for the high half (NeedHighMeaning,\n"
+                  "NeedHigh); messages and a summary go to standard error"),
     .Run = Run,
 };
 

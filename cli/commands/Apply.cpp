@@ -3,6 +3,7 @@
 // as the user typed it.
 #include "cli/Changes.h"
 #include "cli/Kinds.h"
+#include "cli/Messages.h"
 #include "cli/TableCommand.h"
 #include "cli/Text.h"
 #include "core/Calculator.h"
@@ -36,7 +37,7 @@ struct TNumber {
 };
 
 TNumber ReadNumber(const TTableReader& reader, const TRecord& record, size_t column,
-                   std::string_view name, int64_t first, int64_t last, std::string_view what) {
+                   std::string_view name, int64_t first, int64_t last, const char* what) {
     const TFieldText field = reader.Field(record, column);
     if (field.Kind == TFieldText::TKind::Null ||
         (field.Kind == TFieldText::TKind::Text && field.Text.empty())) {
@@ -48,8 +49,7 @@ TNumber ReadNumber(const TTableReader& reader, const TRecord& record, size_t col
     if (field.Kind != TFieldText::TKind::Text || error != std::errc() ||
         end != text.data() + text.size() || value < first || value > last) {
         return {true, 0,
-                std::string(name) + ": '" + core::VisibleText(text) + "' is not " +
-                    std::string(what)};
+                Format(_("{0}: '{1}' is not {2}"), {name, core::VisibleText(text), _(what)})};
     }
     return {true, value, {}};
 }
@@ -80,8 +80,8 @@ TAddedLayout LayoutOfHeader(const TTableReader& reader) {
                 continue;
             }
             if (layout.Columns[added]) {
-                throw EUnreadableTable(1,
-                                       "two columns are named " + std::string(AddedColumns[added]));
+                throw EUnreadableTable(
+                    1, Format(_("two columns are named {0}"), {AddedColumns[added]}));
             }
             layout.Columns[added] = column;
             layout.IsAdded[column] = true;
@@ -92,13 +92,14 @@ TAddedLayout LayoutOfHeader(const TTableReader& reader) {
         }
     }
     if (!missing.empty()) {
-        throw EUnreadableTable(1, "the header lacks the columns annotate adds: " + Names(missing) +
-                                      " (a table annotate wrote has " +
-                                      Names({AddedColumns.begin(), AddedColumns.end()}) + ")");
+        throw EUnreadableTable(
+            1, Format(_("the header lacks the columns annotate adds: {0} (a table annotate wrote "
+                        "has {1})"),
+                      {Names(missing), Names({AddedColumns.begin(), AddedColumns.end()})}));
     }
     if (layout.IsAdded[reader.NeedColumn()] || layout.IsAdded[reader.LevelColumn()]) {
-        throw EUnreadableTable(1,
-                               "the Need or NeedLevel column is one of the columns annotate adds");
+        throw EUnreadableTable(
+            1, _("the Need or NeedLevel column is one of the columns annotate adds"));
     }
     return layout;
 }
@@ -110,8 +111,10 @@ TAddedLayout LayoutOfRecord(const TTableReader& reader, const TRecord& record) {
     const size_t count = record.Fields.size();
     if (count <= AddedColumns.size()) {
         throw EUnreadableTable(
-            record.Line, "has " + std::to_string(count) + " fields, too few for its own and the " +
-                             std::to_string(AddedColumns.size()) + " annotate adds");
+            record.Line,
+            Format(NGettext("has {0} field, too few for its own and the {1} annotate adds",
+                            "has {0} fields, too few for its own and the {1} annotate adds", count),
+                   {std::to_string(count), std::to_string(AddedColumns.size())}));
     }
     layout.NoOwnFields =
         std::max(reader.NeedColumn(), reader.LevelColumn()) >= count - AddedColumns.size();
@@ -199,11 +202,11 @@ public:
         if (misfit || layout_->NoOwnFields) {
             if (!StripEmptyAdded(run, record) && !misfit) {
                 if (firstWithoutHeader) {
-                    throw EUnreadableTable(record.Line, "the last " +
-                                                            std::to_string(AddedColumns.size()) +
-                                                            " fields are not those annotate adds");
+                    throw EUnreadableTable(
+                        record.Line, Format(_("the last {0} fields are not those annotate adds"),
+                                            {std::to_string(AddedColumns.size())}));
                 }
-                run.Findings.Report(record, "has no Need or NeedLevel field of its own");
+                run.Findings.Report(record, _("has no Need or NeedLevel field of its own"));
             }
             return;
         }
@@ -223,7 +226,7 @@ public:
     }
 
     TCounts Counts(const TTableRun& run) const override {
-        return {{"changed", ChangesMade(run, changed_)}};
+        return {{N_("changed"), ChangesMade(run, changed_)}};
     }
 
 private:
@@ -264,8 +267,8 @@ private:
         const auto edit = EditOrProblem(run.Reader, classified, problem);
         if (!problem.empty() && firstWithoutHeader) {
             throw EUnreadableTable(classified.Record.Line,
-                                   "the last " + std::to_string(AddedColumns.size()) +
-                                       " fields are not those annotate adds: " + problem);
+                                   Format(_("the last {0} fields are not those annotate adds: {1}"),
+                                          {std::to_string(AddedColumns.size()), problem}));
         }
         if (!problem.empty()) {
             run.Findings.Report(classified.Record, problem);
@@ -282,7 +285,7 @@ private:
         const TNumber read =
             Column(AddedLevelRead)
                 ? ReadNumber(reader, record, *Column(AddedLevelRead), AddedColumns[AddedLevelRead],
-                             INT32_MIN, INT32_MAX, "a NeedLevel, a 32-bit integer")
+                             INT32_MIN, INT32_MAX, N_("a NeedLevel, a 32-bit integer"))
                 : TNumber{};
         for (const TNumber* number : {&low, &high, &read}) {
             if (!number->Problem.empty()) {
@@ -291,7 +294,7 @@ private:
             }
         }
         if (low.Given != high.Given) {
-            problem = "NeedLow and NeedHigh are edited together or not at all";
+            problem = _("NeedLow and NeedHigh are edited together or not at all");
             return std::nullopt;
         }
         const bool readable =
@@ -300,8 +303,8 @@ private:
             return std::nullopt; // a record annotate could not read, or of no kind, untouched
         }
         if (!readable) {
-            problem =
-                classified.Class == TClass::Null ? "Need or NeedLevel is NULL" : classified.Finding;
+            problem = classified.Class == TClass::Null ? _("Need or NeedLevel is NULL")
+                                                       : classified.Finding;
             return std::nullopt;
         }
         const int32_t now = classified.Requirement.Level;
@@ -312,17 +315,17 @@ private:
                                                           static_cast<int32_t>(high.Value)))
                       : std::nullopt;
         if (!KindTextsFit(reader, record, classified.Requirement.Need, {was, now, packed})) {
-            problem = "NeedKind or a meaning was edited, or Need was: apply changes NeedLevel "
-                      "only by NeedLevel, NeedLow and NeedHigh; NeedLevel kept";
+            problem = _("NeedKind or a meaning was edited, or Need was: apply changes NeedLevel "
+                        "only by NeedLevel, NeedLow and NeedHigh; NeedLevel kept");
             return std::nullopt;
         }
         const bool levelEdited = now != was;
         const bool halvesEdited = packed && *packed != was;
         int32_t after = was;
         if (levelEdited && halvesEdited && *packed != now) {
-            problem = "NeedLevel and its halves were both edited, and disagree (NeedLevel " +
-                      core::IntToStr(now) + ", NeedLow and NeedHigh " + core::IntToStr(*packed) +
-                      "): NeedLevel kept";
+            problem = Format(_("NeedLevel and its halves were both edited, and disagree (NeedLevel "
+                               "{0}, NeedLow and NeedHigh {1}): NeedLevel kept"),
+                             {core::IntToStr(now), core::IntToStr(*packed)});
             return std::nullopt;
         }
         if (levelEdited) {
@@ -338,7 +341,7 @@ private:
 
     TNumber Half(const TTableReader& reader, const TRecord& record, size_t added) const {
         return ReadNumber(reader, record, *Column(added), AddedColumns[added], 0, 65535,
-                          "a half of NeedLevel, a number from 0 to 65535");
+                          N_("a half of NeedLevel, a number from 0 to 65535"));
     }
 
     // Whether the kind and meanings are those annotate wrote for the record,
@@ -371,9 +374,9 @@ int Run(const TInvocation& invocation) {
 extern const TCommand ApplyCommand{
     .Name = "apply",
     .Operands = "[OPTIONS] [FILE]",
-    .Summary = "an annotated table back as it was before annotate, the added fields taken\n"
-               "away, the NeedLevel of each edited record set: packed from its edited\n"
-               "NeedLow and NeedHigh, or as it was typed into NeedLevel",
+    .Summary = N_("an annotated table back as it was before annotate, the added fields taken\n"
+                  "away, the NeedLevel of each edited record set: packed from its edited\n"
+                  "NeedLow and NeedHigh, or as it was typed into NeedLevel"),
     .Validate = ValidateChangeOptions,
     .Run = Run,
 };

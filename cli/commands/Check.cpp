@@ -2,6 +2,7 @@
 // records whose key another's repeats, one finding a line on the output,
 // then a summary on standard error.
 #include "cli/Kinds.h"
+#include "cli/Messages.h"
 #include "cli/Sql.h"
 #include "cli/TableCommand.h"
 #include "core/Calculator.h"
@@ -13,22 +14,20 @@ namespace cli {
 
 namespace {
 
-void CheckClass(TTableRun& run, const TRecord& record, int32_t need, std::string_view half,
+// The finding's text is the half's own: "the low half of NeedLevel ...".
+void CheckClass(TTableRun& run, const TRecord& record, int32_t need, const char* finding,
                 int32_t value) {
     static const std::vector<int32_t> classes = ClassNumbers();
     if (std::find(classes.begin(), classes.end(), value) != classes.end()) {
         return;
     }
-    std::string allowed;
-    for (size_t i = 0; i < classes.size(); ++i) {
-        allowed += (i == 0                    ? ""
-                    : i + 1 == classes.size() ? " or "
-                                              : ", ") +
-                   core::IntToStr(classes[i]);
+    std::vector<std::string> allowed;
+    for (const int32_t number : classes) {
+        allowed.push_back(core::IntToStr(number));
     }
     run.Findings.Report(
-        record, "the " + std::string(half) + " half of NeedLevel is a class under Need " +
-                    core::IntToStr(need) + ": " + allowed + ", not " + core::IntToStr(value));
+        record, Format(_(finding),
+                       {core::IntToStr(need), ListOf(allowed, TJoin::Or), core::IntToStr(value)}));
 }
 
 class TCheck : public TTableCommand {
@@ -56,16 +55,20 @@ public:
                                [&](const auto* kind) { return test(*kind); });
         };
         if (anyKind(LowHalfIsClass)) {
-            CheckClass(run, classified.Record, requirement.Need, "low", halves.low);
+            CheckClass(run, classified.Record, requirement.Need,
+                       N_("the low half of NeedLevel is a class under Need {0}: {1}, not {2}"),
+                       halves.low);
         }
         if (anyKind(HighHalfIsClass)) {
-            CheckClass(run, classified.Record, requirement.Need, "high", halves.high);
+            CheckClass(run, classified.Record, requirement.Need,
+                       N_("the high half of NeedLevel is a class under Need {0}: {1}, not {2}"),
+                       halves.high);
         }
     }
 
     TCounts Counts(const TTableRun& run) const override {
-        return {{"checked", run.Counted(TClassifiedRecord::TClass::Kinds)},
-                {"with other codes", run.Counted(TClassifiedRecord::TClass::OtherCode)}};
+        return {{N_("checked"), run.Counted(TClassifiedRecord::TClass::Kinds)},
+                {N_("with other codes"), run.Counted(TClassifiedRecord::TClass::OtherCode)}};
     }
 
 private:
@@ -98,11 +101,11 @@ int Run(const TInvocation& invocation) {
 extern const TCommand CheckCommand{
     .Name = "check",
     .Operands = "[OPTIONS] [FILE]",
-    .Summary = "the records that look wrong, one FILE:LINE: message a line on the output\n"
-               "(a Need or NeedLevel that is not a plain integer as a database reads it, a\n"
-               "class half that is no class, a record with another number of fields, with\n"
-               "--key a key another record has too, as a database may compare them);\n"
-               "the summary goes to standard error",
+    .Summary = N_("the records that look wrong, one FILE:LINE: message a line on the output\n"
+                  "(a Need or NeedLevel that is not a plain integer as a database reads it, a\n"
+                  "class half that is no class, a record with another number of fields, with\n"
+                  "--key a key another record has too, as a database may compare them);\n"
+                  "the summary goes to standard error"),
     .Run = Run,
 };
 

@@ -1,6 +1,7 @@
 // explain: what a Need and NeedLevel mean.
 #include "cli/Batch.h"
 #include "cli/Kinds.h"
+#include "cli/Messages.h"
 #include "core/Calculator.h"
 
 namespace cli {
@@ -18,8 +19,8 @@ TResult Explain(std::span<const int32_t> numbers, const TValues& texts) {
         result.Line.append(reading.ListText).append("\t" + reading.Low).append("\t" + reading.High);
     }
     if (result.Line.empty()) {
-        return Failed("no requirement kind has Need " + core::VisibleText(texts[0]) +
-                      " with NeedLevel " + core::VisibleText(texts[1]));
+        return Failed(Format(_("no requirement kind has Need {0} with NeedLevel {1}"),
+                             {core::VisibleText(texts[0]), core::VisibleText(texts[1])}));
     }
     return result;
 }
@@ -29,8 +30,8 @@ TResult Explain(std::span<const int32_t> numbers, const TValues& texts) {
 extern const TCommand ExplainCommand{
     .Name = "explain",
     .Operands = "NEED NEEDLEVEL",
-    .Summary = "the requirement kind and each half with its caption; code 81\n"
-               "names two kinds, and both are written, one after the other",
+    .Summary = N_("the requirement kind and each half with its caption; code 81\n"
+                  "names two kinds, and both are written, one after the other"),
     .Run = RunValues<2, Explain>,
 };
 

@@ -1,5 +1,6 @@
 // kinds: the requirement kinds, one a line, tab-separated.
 #include "cli/Command.h"
+#include "cli/Messages.h"
 #include "core/Calculator.h"
 
 #include <ostream>
@@ -10,7 +11,7 @@ namespace {
 
 int Run(const TInvocation& invocation) {
     if (!invocation.Settings.Operands.empty()) {
-        return Misuse(invocation.Err, "kinds takes no values");
+        return Misuse(invocation.Err, _("kinds takes no values"));
     }
     std::ostream& out = invocation.Out;
     out << "index\tneed\tlist\tlow\thigh\tpreset\n";
@@ -27,8 +28,8 @@ int Run(const TInvocation& invocation) {
 extern const TCommand KindsCommand{
     .Name = "kinds",
     .Operands = "",
-    .Summary = "the 14 requirement kinds, tab-separated: index, Need code, list\n"
-               "text, the captions of the low and the high half, the class preset",
+    .Summary = N_("the 14 requirement kinds, tab-separated: index, Need code, list\n"
+                  "text, the captions of the low and the high half, the class preset"),
     .Run = Run,
 };
 

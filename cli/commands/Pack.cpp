@@ -1,5 +1,6 @@
 // pack: the NeedLevel of two halves.
 #include "cli/Batch.h"
+#include "cli/Messages.h"
 #include "core/Calculator.h"
 
 namespace cli {
@@ -15,7 +16,7 @@ TResult Pack(std::span<const int32_t> numbers, const TValues&) {
 extern const TCommand PackCommand{
     .Name = "pack",
     .Operands = "LOW HIGH",
-    .Summary = "the NeedLevel of two halves",
+    .Summary = N_("the NeedLevel of two halves"),
     .Run = RunValues<2, Pack>,
 };
 

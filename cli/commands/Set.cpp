@@ -1,6 +1,7 @@
 // set: changes requirements by rule. Each record takes the first rule that
 // matches its Need and halves; only its NeedLevel field's text is rewritten.
 #include "cli/Changes.h"
+#include "cli/Messages.h"
 #include "cli/Rules.h"
 #include "cli/TableCommand.h"
 #include "core/Calculator.h"
@@ -13,7 +14,7 @@ namespace {
 
 std::optional<std::string> Validate(const TSettings& settings) {
     if (settings.Rules.empty()) {
-        return "set needs at least one --rule";
+        return _("set needs at least one --rule");
     }
     return ValidateChangeOptions(settings);
 }
@@ -57,9 +58,11 @@ public:
 
     void Finish(TTableRun& run) override {
         for (size_t i = 0; i < rules_.size(); ++i) {
-            run.Err << run.Reader.Place(nullptr, 0) << "rule " << i + 1 << " '"
-                    << core::VisibleText(rules_[i].Text) << "': " << ChangesMade(run, changedBy_[i])
-                    << " changed\n";
+            run.Err << run.Reader.Place(nullptr, 0)
+                    << Format(_("rule {0} '{1}': {2} changed"),
+                              {std::to_string(i + 1), core::VisibleText(rules_[i].Text),
+                               std::to_string(ChangesMade(run, changedBy_[i]))})
+                    << '\n';
         }
     }
 
@@ -68,7 +71,7 @@ public:
         for (const size_t changed : changedBy_) {
             total += changed;
         }
-        return {{"changed", ChangesMade(run, total)}};
+        return {{N_("changed"), ChangesMade(run, total)}};
     }
 
 private:
@@ -86,10 +89,10 @@ int Run(const TInvocation& invocation) {
 extern const TCommand SetCommand{
     .Name = "set",
     .Operands = "--rule RULE... [OPTIONS] [FILE]",
-    .Summary = "changes NeedLevels by rule: --rule 'need=10 low=0 high=40 => high=45'.\n"
-               "Conditions need=, low= and high= take a number or a range A..B, the\n"
-               "assignments low= and high= a number; a record takes the first rule that\n"
-               "matches, and only its NeedLevel field is rewritten",
+    .Summary = N_("changes NeedLevels by rule: --rule 'need=10 low=0 high=40 => high=45'.\n"
+                  "Conditions need=, low= and high= take a number or a range A..B, the\n"
+                  "assignments low= and high= a number; a record takes the first rule that\n"
+                  "matches, and only its NeedLevel field is rewritten"),
     .Validate = Validate,
     .Run = Run,
 };

@@ -1,5 +1,6 @@
 // split: the low and the high half of a NeedLevel.
 #include "cli/Batch.h"
+#include "cli/Messages.h"
 #include "core/Calculator.h"
 
 namespace cli {
@@ -16,7 +17,7 @@ TResult Split(std::span<const int32_t> numbers, const TValues&) {
 extern const TCommand SplitCommand{
     .Name = "split",
     .Operands = "NEEDLEVEL",
-    .Summary = "the low and the high half of a NeedLevel, separated by a tab",
+    .Summary = N_("the low and the high half of a NeedLevel, separated by a tab"),
     .Run = RunValues<1, Split>,
 };
 

@@ -1,5 +1,7 @@
 #include "cli/Encoding.h"
 
+#include "cli/Messages.h"
+
 #include <cerrno>
 #include <iconv.h>
 #include <stdexcept>
@@ -14,8 +16,7 @@ class TConverter {
 public:
     TConverter(const char* to, const char* from) : converter_(iconv_open(to, from)) {
         if (converter_ == reinterpret_cast<iconv_t>(-1)) {
-            throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " +
-                                     to);
+            throw std::runtime_error(Format(_("iconv cannot convert from {0} to {1}"), {from, to}));
         }
     }
     ~TConverter() { iconv_close(converter_); }

@@ -1,3 +1,4 @@
+#include "cli/Messages.h"
 #include "cli/NeedLevelTool.h"
 #include "cli/win32/Wide.h"
 
@@ -13,6 +14,7 @@ int wmain(int argc, wchar_t** argv) {
     for (FILE* stream : {stdin, stdout, stderr}) {
         _setmode(_fileno(stream), _O_BINARY);
     }
+    cli::UseUserLanguage();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         args.push_back(cli::Narrow(argv[i]));
