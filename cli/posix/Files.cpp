@@ -100,6 +100,10 @@ TReplacement::TReplacement(const std::string& path) : path_(path) {
     }
     temporary_ = name;
     WatchInterrupts(temporary_);
+    // The owner too, where the user may give it (root editing another's table).
+    if (fchown(descriptor_, original.st_uid, original.st_gid) != 0) {
+        // It is not theirs to give: the new version is the user's, as an editor's would be.
+    }
     if (fchmod(descriptor_, original.st_mode & 07777) != 0) {
         error_ = errno;
         Abandon();
