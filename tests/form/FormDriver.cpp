@@ -31,6 +31,16 @@ std::string WithoutWrapBreaks(std::string_view text) {
     return shown;
 }
 
+std::set<uint32_t> TScreenshot::ColoursInside(widgets::TBounds bounds) const {
+    std::set<uint32_t> colours;
+    for (int y = bounds.Top + 3; y < bounds.Top + bounds.Height - 3; ++y) {
+        for (int x = bounds.Left + 3; x < bounds.Left + bounds.Width - 3; ++x) {
+            colours.insert(At(x, y));
+        }
+    }
+    return colours;
+}
+
 void KeepScreenshot(const TScreenshot& screenshot, std::string_view name) {
     const char* folder = std::getenv("TESSOLVA_SCREENSHOTS");
     if (!folder || !*folder) {

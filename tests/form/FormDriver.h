@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,6 +68,8 @@ struct TScreenshot {
     uint32_t At(int x, int y) const {
         return Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)];
     }
+    // The shades inside a control's bounds, its border left out.
+    std::set<uint32_t> ColoursInside(widgets::TBounds bounds) const;
 };
 
 // Writes the screenshot as a BMP file named name in the folder that

@@ -22,17 +22,6 @@ bool IsLayoutFace(const std::string& face) {
                ui::LayoutFontSubstitutes.end();
 }
 
-// The shades inside a control, its border left out.
-std::set<uint32_t> ColoursInside(const tests::TScreenshot& shot, widgets::TBounds bounds) {
-    std::set<uint32_t> colours;
-    for (int y = bounds.Top + 3; y < bounds.Top + bounds.Height - 3; ++y) {
-        for (int x = bounds.Left + 3; x < bounds.Left + bounds.Width - 3; ++x) {
-            colours.insert(shot.At(x, y));
-        }
-    }
-    return colours;
-}
-
 // The Song faces carry bitmaps for 11 to 16 pixels an em. Drawn from them a
 // text has two shades, its own and the box's; the outlines smoothed at those
 // sizes grey the thin strokes away ("$FFFF0002" reads as "SFFFF0002").
@@ -52,7 +41,7 @@ TEST(QtFonts, SongTextIsDrawnFromItsBitmapsAtTheSizesTheFaceHasThem) {
     tests::KeepScreenshot(shot, "qt-bitmap-text-" + std::to_string(pixels) + "px");
     for (widgets::TControl* control : {static_cast<widgets::TControl*>(&form.Edit4),
                                        static_cast<widgets::TControl*>(&form.Label1)}) {
-        EXPECT_EQ(ColoursInside(shot, driver->PixelBounds(*control)).size(), 2u)
+        EXPECT_EQ(shot.ColoursInside(driver->PixelBounds(*control)).size(), 2u)
             << control->Name() << " in " << face;
     }
 }

@@ -45,17 +45,6 @@ TEST(Fonts, EveryCaptionIsDrawnInASongFaceThatHasItsGlyphs) {
     EXPECT_EQ(FaceFor(form.ComboBox1.Peer().Handle, rows).MissingGlyphs, 0u) << "the open list";
 }
 
-// The shades of the text drawn inside a control, its border left out.
-std::set<uint32_t> ColoursInside(const tests::TScreenshot& shot, widgets::TBounds bounds) {
-    std::set<uint32_t> colours;
-    for (int y = bounds.Top + 3; y < bounds.Top + bounds.Height - 3; ++y) {
-        for (int x = bounds.Left + 3; x < bounds.Left + bounds.Width - 3; ++x) {
-            colours.insert(shot.At(x, y));
-        }
-    }
-    return colours;
-}
-
 // The Song faces carry bitmaps for 11 to 16 pixels an em. Drawn from them,
 // as Windows draws 宋体, a text has two shades, its own and the box's; the
 // outlines smoothed at those sizes grey the thin strokes away, and the
@@ -75,7 +64,7 @@ TEST(Fonts, SongTextIsDrawnFromItsBitmapsAtTheSizesTheFaceHasThem) {
     tests::KeepScreenshot(shot, "bitmap-text-" + std::to_string(pixels) + "px");
     for (widgets::TControl* control : {static_cast<widgets::TControl*>(&form.Edit4),
                                        static_cast<widgets::TControl*>(&form.Label1)}) {
-        const std::set<uint32_t> colours = ColoursInside(shot, driver->PixelBounds(*control));
+        const std::set<uint32_t> colours = shot.ColoursInside(driver->PixelBounds(*control));
         EXPECT_EQ(colours.size(), 2u) << control->Name() << " in " << face;
     }
 }
