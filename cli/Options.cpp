@@ -186,12 +186,6 @@ constexpr std::array OptionTable{
     TOption{"--help", "", N_("this help; -h too"), "*", SetHelp},
 };
 
-const TOption* OptionNamed(std::string_view name) {
-    const auto found = std::find_if(OptionTable.begin(), OptionTable.end(),
-                                    [&](const TOption& option) { return option.Name == name; });
-    return found == OptionTable.end() ? nullptr : &*found;
-}
-
 // The values an option's help ends in, where they come from a table of their own.
 void WriteChoices(std::ostream& out, const TOption& option, std::string_view indent) {
     if (option.Name == "--encoding") {
@@ -211,6 +205,12 @@ void WriteChoices(std::ostream& out, const TOption& option, std::string_view ind
 
 std::span<const TOption> Options() {
     return OptionTable;
+}
+
+const TOption* OptionNamed(std::string_view name) {
+    const auto found = std::find_if(OptionTable.begin(), OptionTable.end(),
+                                    [&](const TOption& option) { return option.Name == name; });
+    return found == OptionTable.end() ? nullptr : &*found;
 }
 
 bool TakesOption(const TOption& option, std::string_view command) {

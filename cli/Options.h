@@ -28,6 +28,9 @@ struct TOption {
 
 std::span<const TOption> Options();
 
+// The option of that name ("--delimiter"), or nullptr.
+const TOption* OptionNamed(std::string_view name);
+
 bool TakesOption(const TOption& option, std::string_view command);
 
 // The settings of a command's arguments (those after its name), or the

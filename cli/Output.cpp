@@ -89,6 +89,13 @@ void TRecordOutput::Pass(const TRecord& record) {
     }
 }
 
+void TRecordOutput::WriteHeader(const TRecord& header, std::string_view text) {
+    if (mode_ == TMode::Table) {
+        writer_.Write(text);
+        writer_.WriteEnd(header);
+    }
+}
+
 void TRecordOutput::WriteExtended(const TRecord& record, std::string_view body,
                                   std::string_view more) {
     if (mode_ == TMode::Table) {
@@ -114,10 +121,7 @@ void TRecordOutput::Write(const TRecord& record, std::string_view text,
         }
         return;
     case TMode::Sql:
-        // The header names the columns; every other record's key counts.
-        if (!reader_.Options().Header || &record != &reader_.HeaderRecord()) {
-            Statement(record, change);
-        }
+        Statement(record, change);
         return;
     }
 }

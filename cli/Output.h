@@ -51,6 +51,8 @@ public:
     // its line end, and the change made to it if there is one.
     void Write(const TRecord& record, std::string_view text,
                const std::optional<TChange>& change = std::nullopt);
+    // The header row as it is to be written, in the table's mode only.
+    void WriteHeader(const TRecord& header, std::string_view text);
     // A record of the table that is its body and then more, unchanged.
     void WriteExtended(const TRecord& record, std::string_view body, std::string_view more);
     // Writes what was held back; the exit status: 2 when the statements

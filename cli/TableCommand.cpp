@@ -248,12 +248,8 @@ private:
 };
 
 bool TakesInPlace(std::string_view command) {
-    for (const TOption& option : Options()) {
-        if (option.Name == "--in-place") {
-            return TakesOption(option, command);
-        }
-    }
-    return false;
+    const TOption* inPlace = OptionNamed("--in-place");
+    return inPlace && TakesOption(*inPlace, command);
 }
 
 int RunOnTable(const TInvocation& invocation, TTableCommand& command, const TTableOptions& options,

@@ -178,7 +178,7 @@ public:
     void Header(TTableRun& run) override {
         if (run.Reader.Options().Header) {
             layout_ = LayoutOfHeader(run.Reader);
-            run.Output.Write(
+            run.Output.WriteHeader(
                 run.Reader.HeaderRecord(),
                 WithoutAdded(run.Reader, run.Reader.HeaderRecord(), *layout_, nullptr));
         }

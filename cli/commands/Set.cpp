@@ -30,7 +30,7 @@ public:
 
     void Header(TTableRun& run) override {
         if (run.Reader.Options().Header) {
-            run.Output.Write(run.Reader.HeaderRecord(), run.Reader.HeaderRecord().Text);
+            run.Output.WriteHeader(run.Reader.HeaderRecord(), run.Reader.HeaderRecord().Text);
         }
     }
 

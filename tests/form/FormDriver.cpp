@@ -1,5 +1,8 @@
 #include "tests/form/FormDriver.h"
 
+#include "ui/Layout.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -29,6 +32,12 @@ std::string WithoutWrapBreaks(std::string_view text) {
         }
     }
     return shown;
+}
+
+bool IsLayoutFace(const std::string& face) {
+    return face == ui::LayoutFontFamily ||
+           std::find(ui::LayoutFontSubstitutes.begin(), ui::LayoutFontSubstitutes.end(), face) !=
+               ui::LayoutFontSubstitutes.end();
 }
 
 std::set<uint32_t> TScreenshot::ColoursInside(widgets::TBounds bounds) const {

@@ -59,6 +59,9 @@ struct TErrorBox {
 // neither of its own: a line break in a user's text is shown as an escape.
 std::string WithoutWrapBreaks(std::string_view text);
 
+// Whether a face is the Song face the layout is measured in, or one of its substitutes.
+bool IsLayoutFace(const std::string& face);
+
 // The form's client area as the screen shows it, in the screen's pixels.
 struct TScreenshot {
     int Width = 0;

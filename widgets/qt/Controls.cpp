@@ -1,6 +1,7 @@
 #include "widgets/Controls.h"
 
 #include "widgets/Application.h"
+#include "widgets/BitmapStrikes.h"
 #include "widgets/qt/Peers.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 namespace widgets {
 
@@ -74,26 +76,11 @@ protected:
     }
 };
 
-// Whether the face carries bitmaps drawn for this many pixels an em: a
-// strike in its EBLC table (8 bytes of header, then 48 a strike, whose byte
-// 45 is its pixels an em downwards).
 bool HasBitmapStrike(const QFont& font, int pixels) {
     const QByteArray table = QRawFont::fromFont(font).fontTable("EBLC");
-    constexpr qsizetype Header = 8, Record = 48, PpemY = 45;
-    if (table.size() < Header) {
-        return false;
-    }
-    const auto byte = [&table](qsizetype at) {
-        return static_cast<uint8_t>(table[at]);
-    };
-    const uint32_t strikes =
-        static_cast<uint32_t>(byte(4)) << 24 | byte(5) << 16 | byte(6) << 8 | byte(7);
-    for (qsizetype i = 0; i < strikes && Header + (i + 1) * Record <= table.size(); ++i) {
-        if (byte(Header + i * Record + PpemY) == pixels) {
-            return true;
-        }
-    }
-    return false;
+    return widgets::HasBitmapStrike(std::span(reinterpret_cast<const uint8_t*>(table.constData()),
+                                              static_cast<size_t>(table.size())),
+                                    pixels);
 }
 
 } // namespace

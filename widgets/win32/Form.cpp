@@ -1,6 +1,7 @@
 #include "widgets/Form.h"
 
 #include "widgets/Application.h"
+#include "widgets/BitmapStrikes.h"
 #include "widgets/win32/Peers.h"
 
 #include <cstddef>
@@ -107,17 +108,7 @@ HFONT CreateFace(int pixelHeight, const std::wstring& face, BYTE quality) {
                        DEFAULT_PITCH | FF_DONTCARE, face.c_str());
 }
 
-uint32_t BigEndian(const std::vector<BYTE>& bytes, size_t at, size_t size) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < size; ++i) {
-        value = value << 8 | bytes[at + i];
-    }
-    return value;
-}
-
-// Whether the face GDI selects for the font carries bitmaps drawn for this
-// height (its EBLC table lists a strike of that many pixels an em), as the
-// Song faces do from 11 to 16 pixels (SimSun, AR PL UMing).
+// Whether the face GDI selects for the font carries bitmaps drawn for this height.
 bool HasBitmapStrike(HFONT font, int pixelHeight) {
     constexpr DWORD Eblc = 'E' | 'B' << 8 | 'L' << 16 | 'C' << 24; // as GetFontData takes a tag
     const HDC dc = CreateCompatibleDC(nullptr);
@@ -132,19 +123,7 @@ bool HasBitmapStrike(HFONT font, int pixelHeight) {
     }
     SelectObject(dc, previous);
     DeleteDC(dc);
-    if (table.empty()) {
-        return false;
-    }
-    // A header of 8 bytes, then one 48-byte record a strike, whose byte 45
-    // is its pixels an em, downwards.
-    constexpr size_t Header = 8, Record = 48, PpemY = 45;
-    const uint32_t strikes = BigEndian(table, 4, 4);
-    for (size_t i = 0; i < strikes && Header + (i + 1) * Record <= table.size(); ++i) {
-        if (table[Header + i * Record + PpemY] == pixelHeight) {
-            return true;
-        }
-    }
-    return false;
+    return widgets::HasBitmapStrike(table, pixelHeight);
 }
 
 // At a height the face has bitmaps for, the text is drawn from them, as

@@ -8,19 +8,12 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QWidget>
-#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
 
 namespace {
-
-bool IsLayoutFace(const std::string& face) {
-    return face == ui::LayoutFontFamily ||
-           std::find(ui::LayoutFontSubstitutes.begin(), ui::LayoutFontSubstitutes.end(), face) !=
-               ui::LayoutFontSubstitutes.end();
-}
 
 // The Song faces carry bitmaps for 11 to 16 pixels an em. Drawn from them a
 // text has two shades, its own and the box's; the outlines smoothed at those
@@ -31,7 +24,7 @@ TEST(QtFonts, SongTextIsDrawnFromItsBitmapsAtTheSizesTheFaceHasThem) {
     QWidget* box = form.Edit4.Peer().Widget;
     const int pixels = qRound(ui::ControlFontPixels * box->devicePixelRatioF());
     const std::string face = widgets::FromQt(QFontInfo(box->font()).family());
-    if (pixels < 11 || pixels > 16 || !IsLayoutFace(face)) {
+    if (pixels < 11 || pixels > 16 || !tests::IsLayoutFace(face)) {
         GTEST_SKIP() << face << " at " << pixels << " pixels has no bitmaps to draw";
     }
     driver->PickWithMouse(0);

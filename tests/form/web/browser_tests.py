@@ -377,6 +377,11 @@ class Opening(PageTest):
         self.assertEqual(items[13], '需要转生等级与道士职业')
         self.assertEqual(page.focused(), 'Button1')
 
+    def test_a_window_of_the_forms_size_shows_it_whole_without_scroll_bars(self):
+        page = Page(self.browser, width=CLIENT_SIZE[0], height=CLIENT_SIZE[1])
+        self.assertEqual(page.js("""const e = document.documentElement;
+                                    return [e.scrollWidth, e.scrollHeight];"""), CLIENT_SIZE)
+
     def test_a_narrow_screen_scales_the_form_to_fit(self):
         page = Page(self.browser, width=320, height=400)
         self.assertEqual(page.js("return document.documentElement.scrollWidth"), 320)

@@ -8,7 +8,6 @@
 #include "widgets/win32/Messages.h"
 #include "widgets/win32/Peers.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <set>
@@ -21,12 +20,6 @@ tests::TFaceSeen FaceFor(HWND window, const std::wstring& text) {
     return tests::FaceSeen(window, widgets::Window::Font(window), text);
 }
 
-bool IsLayoutFace(const std::string& face) {
-    return face == ui::LayoutFontFamily ||
-           std::find(ui::LayoutFontSubstitutes.begin(), ui::LayoutFontSubstitutes.end(), face) !=
-               ui::LayoutFontSubstitutes.end();
-}
-
 TEST(Fonts, EveryCaptionIsDrawnInASongFaceThatHasItsGlyphs) {
     const auto driver = tests::StartForm();
     ui::TForm1& form = driver->Form();
@@ -35,7 +28,8 @@ TEST(Fonts, EveryCaptionIsDrawnInASongFaceThatHasItsGlyphs) {
     for (const auto& control : form.Controls()) {
         const HWND window = control->Peer().Handle;
         const tests::TFaceSeen seen = FaceFor(window, widgets::ToWide(widgets::WindowText(window)));
-        EXPECT_TRUE(IsLayoutFace(seen.Face)) << control->Name() << " is drawn in " << seen.Face;
+        EXPECT_TRUE(tests::IsLayoutFace(seen.Face))
+            << control->Name() << " is drawn in " << seen.Face;
         EXPECT_EQ(seen.MissingGlyphs, 0u) << control->Name() << " in " << seen.Face;
     }
     std::wstring rows;
@@ -54,7 +48,7 @@ TEST(Fonts, SongTextIsDrawnFromItsBitmapsAtTheSizesTheFaceHasThem) {
     ui::TForm1& form = driver->Form();
     const int pixels = MulDiv(12, form.Peer().Dpi, 96);
     const std::string face = FaceFor(form.Edit4.Peer().Handle, L"$F").Face;
-    if (pixels < 11 || pixels > 16 || !IsLayoutFace(face)) {
+    if (pixels < 11 || pixels > 16 || !tests::IsLayoutFace(face)) {
         GTEST_SKIP() << face << " at " << pixels << " pixels has no bitmaps to draw";
     }
     driver->PickWithMouse(0);
