@@ -1,7 +1,7 @@
 #include "cli/Encoding.h"
 
+#include "cli/Scanner.h"
 #include "cli/Text.h"
-#include "core/VisibleText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,13 +10,6 @@
 namespace cli {
 
 namespace {
-
-void AppendUnit(std::string& out, char16_t unit, bool littleEndian) {
-    const auto low = static_cast<char>(unit & 0xFF);
-    const auto high = static_cast<char>(unit >> 8);
-    out += littleEndian ? low : high;
-    out += littleEndian ? high : low;
-}
 
 // Where the next lone 0x80 byte stands, one that starts no double-byte
 // character; npos when none does.
@@ -101,37 +94,13 @@ std::optional<std::string> Utf8ToGb18030(std::string_view text) {
     return Utf8ToChinese(text);
 }
 
-bool AppendUtf16(std::string& out, std::string_view text, bool littleEndian) {
-    out.reserve(out.size() + text.size() * 2);
-    for (size_t at = 0; at < text.size();) {
-        if (static_cast<unsigned char>(text[at]) < 0x80) {
-            AppendUnit(out, static_cast<char16_t>(text[at]), littleEndian);
-            ++at;
-            continue;
-        }
-        const core::TUtf8Sequence sequence = core::DecodeUtf8(text.substr(at));
-        if (sequence.Length == 0) {
-            const char32_t surrogate = core::EncodedSurrogate(text.substr(at));
-            if (surrogate == 0) {
-                return false;
-            }
-            AppendUnit(out, static_cast<char16_t>(surrogate), littleEndian);
-            at += 3;
-            continue;
-        }
-        const char32_t c = sequence.CodePoint;
-        if (c < 0x10000) {
-            AppendUnit(out, static_cast<char16_t>(c), littleEndian);
-        } else {
-            AppendUnit(out, static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)), littleEndian);
-            AppendUnit(out, static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)), littleEndian);
-        }
-        at += sequence.Length;
-    }
-    return true;
-}
-
 bool IsValidUtf8(std::string_view text) {
+    // Below a vector's width the copy into one costs more than it saves.
+    if (text.size() >= 16) {
+        if (const std::optional<bool> verdict = VectorUtf8Verdict(text)) {
+            return *verdict;
+        }
+    }
     const auto* data = reinterpret_cast<const unsigned char*>(text.data());
     const size_t size = text.size();
     const auto continuation = [&](size_t at) {

@@ -49,18 +49,19 @@ std::string_view EncodingName(TTextEncoding encoding);
 std::optional<std::string> Gb18030ToUtf8(std::string_view text);
 std::optional<std::string> Utf8ToGb18030(std::string_view text);
 
-// UTF-8 to UTF-16 in the given byte order, appended to out. A surrogate code
-// point written as three bytes, as the reader writes a lone surrogate,
-// becomes that unit again, so UTF-16 read and written back is unchanged;
-// nothing else invalid is taken.
-bool AppendUtf16(std::string& out, std::string_view text, bool littleEndian);
-
 bool IsValidUtf8(std::string_view text);
+
+// Whether Gb18030ToUtf8 would convert the text, without converting it: the
+// system's converter is asked about each character once a run, and its
+// answer kept in a table.
+bool IsValidGb18030(std::string_view text);
 
 // The system's own conversions for the Chinese encoding, each platform's
 // folder has them: GB18030, or GBK where the system has no GB18030.
 std::optional<std::string> ChineseToUtf8(std::string_view text);
 std::optional<std::string> Utf8ToChinese(std::string_view text);
 std::string_view ChineseEncodingName();
+// Whether ChineseToUtf8 would convert the text, without keeping what it makes.
+bool ChineseConverts(std::string_view text);
 
 } // namespace cli

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace cli {
@@ -26,6 +27,21 @@ const TKindsOfCode& AllKindsOfCode() {
         return gathered;
     }();
     return codes;
+}
+
+// Each kind's preset high half as a number, by the kind's index: every
+// record of code 45 is matched against them.
+const std::array<std::optional<int32_t>, core::RequirementKinds.size()>& HighPresets() {
+    static const auto presets = [] {
+        std::array<std::optional<int32_t>, core::RequirementKinds.size()> numbers{};
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            if (const auto& preset = core::RequirementKinds[i].HighPreset) {
+                numbers[i] = core::StrToInt(*preset);
+            }
+        }
+        return numbers;
+    }();
+    return presets;
 }
 
 } // namespace
@@ -54,7 +70,9 @@ std::span<const core::TRequirementKind* const> KindsOfCode(int32_t need) {
 }
 
 bool KindFits(const core::TRequirementKind& kind, core::TNeedLevelHalves halves) {
-    return !kind.HighPreset || core::StrToInt(*kind.HighPreset) == halves.high;
+    const std::optional<int32_t>& preset =
+        HighPresets()[static_cast<size_t>(&kind - core::RequirementKinds.data())];
+    return !preset || *preset == halves.high;
 }
 
 uint32_t FittingKinds(int32_t need, core::TNeedLevelHalves halves) {

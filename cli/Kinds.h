@@ -25,8 +25,9 @@ std::vector<TKindReading> ReadKinds(int32_t need, core::TNeedLevelHalves halves)
 // The kinds of a Need code, none when it is no kind's.
 std::span<const core::TRequirementKind* const> KindsOfCode(int32_t need);
 
-// Whether a kind of the record's code describes it: a kind that presets the
-// high half describes only records with that high half.
+// Whether a kind of the record's code, one of core::RequirementKinds,
+// describes it: a kind that presets the high half describes only records
+// with that high half.
 bool KindFits(const core::TRequirementKind& kind, core::TNeedLevelHalves halves);
 
 // The kinds that fit a record, one bit each by their index in the table.
@@ -41,6 +42,27 @@ struct TKindTexts {
     std::string High;
 };
 TKindTexts KindTexts(uint32_t fitting);
+
+// What a command makes once for each set of kinds that fits some record
+// (FittingKinds), found again by the set in an array: far fewer sets ever
+// fit than a slot can count.
+template <typename T> class TByKindSet {
+public:
+    template <typename TMake> const T& Get(uint32_t fitting, TMake make) {
+        uint16_t& slot = slots_[fitting];
+        if (slot == 0) {
+            values_.push_back(make(fitting));
+            slot = static_cast<uint16_t>(values_.size());
+        }
+        return values_[slot - 1u];
+    }
+
+private:
+    static_assert(core::RequirementKinds.size() <= 16, "a slot for every set of kinds");
+    std::vector<uint16_t> slots_ =
+        std::vector<uint16_t>(size_t{1} << core::RequirementKinds.size()); // 0: not made yet
+    std::vector<T> values_;
+};
 
 // Appends "caption=value", a half as explain writes it.
 void AppendHalf(std::string& out, std::string_view caption, uint16_t value);

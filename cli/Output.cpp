@@ -6,6 +6,7 @@
 #include "core/Calculator.h"
 
 #include <ostream>
+#include <stdexcept>
 
 namespace cli {
 
@@ -44,9 +45,67 @@ std::string ChangeDetail(const TChange& change) {
     return detail;
 }
 
+void TTableWriter::WriteMark() {
+    if (reader_.HadMark()) {
+        out_.Append(MarkOf(reader_.Encoding()));
+    }
+}
+
+void TTableWriter::Write(std::string_view text) {
+    const TTextEncoding encoding = reader_.Encoding();
+    if (encoding == TTextEncoding::Utf8 || encoding == TTextEncoding::Gb18030) {
+        out_.Append(text);
+    } else if (!out_.AppendUtf16(text, encoding == TTextEncoding::Utf16LittleEndian)) {
+        throw std::logic_error(_("a text read as UTF-16 has no UTF-16 form"));
+    }
+}
+
+void TTableWriter::WriteAscii(std::string_view ascii) {
+    const TTextEncoding encoding = reader_.Encoding();
+    if (encoding == TTextEncoding::Utf8 || encoding == TTextEncoding::Gb18030) {
+        out_.Append(ascii);
+    } else {
+        out_.AppendAsciiAsUtf16(ascii, encoding == TTextEncoding::Utf16LittleEndian);
+    }
+}
+
+void TTableWriter::Encode(std::string& out, std::string_view text) const {
+    const TTextEncoding encoding = reader_.Encoding();
+    if (encoding == TTextEncoding::Utf8 || encoding == TTextEncoding::Gb18030) {
+        out += text;
+    } else if (!AppendUtf16(out, text, encoding == TTextEncoding::Utf16LittleEndian)) {
+        throw std::logic_error(_("a text read as UTF-16 has no UTF-16 form"));
+    }
+}
+
+void TTableWriter::WriteRecord(const TRecord& record) {
+    Write(record.Text);
+    WriteEnd(record);
+}
+
+void TTableWriter::WriteEnd(const TRecord& record) {
+    if (record.HalfCharacter) {
+        out_.Append(*reader_.OddByte()); // the byte it had, as it was
+    }
+}
+
 TRecordOutput::TRecordOutput(TMode mode, const TSettings& settings, const TTableReader& reader,
                              std::ostream& out)
-    : mode_(mode), reader_(reader), writer_(reader, out) {
+    : mode_(mode), reader_(reader), sink_(out), writer_(reader, sink_) {
+    // A table keeps its own encoding and statements are the database's
+    // UTF-8: neither is text for the console's code page.
+    if (mode_ == TMode::Table || mode_ == TMode::Sql) {
+        Carry(out, TOutputBuffer::TContent::Bytes);
+    }
+    if (mode_ == TMode::Table && settings.Bom) {
+        if (reader.Encoding() != TTextEncoding::Utf8) {
+            throw EUnreadableTable(
+                0, Format(_("--bom marks a UTF-8 table, and the table is {0}: a UTF-8 mark "
+                            "would make it unreadable"),
+                          {EncodingName(reader.Encoding())}));
+        }
+        markAdded_ = !reader.HadMark();
+    }
     if (mode_ != TMode::Sql) {
         return;
     }
@@ -69,15 +128,14 @@ TRecordOutput::TRecordOutput(TMode mode, const TSettings& settings, const TTable
     sql_.emplace(std::move(std::get<TSqlUpdates>(made)));
 }
 
-bool TRecordOutput::Good() {
-    return static_cast<bool>(Out());
-}
-
 void TRecordOutput::Begin() {
     // A list or statements are UTF-8 whatever the table was: the table's
     // mark in front of them would be a stray character.
     if (mode_ == TMode::Table) {
         writer_.WriteMark();
+        if (markAdded_) {
+            writer_.Write(MarkOf(TTextEncoding::Utf8));
+        }
     }
 }
 
@@ -93,15 +151,6 @@ void TRecordOutput::WriteHeader(const TRecord& header, std::string_view text) {
     if (mode_ == TMode::Table) {
         writer_.Write(text);
         writer_.WriteEnd(header);
-    }
-}
-
-void TRecordOutput::WriteExtended(const TRecord& record, std::string_view body,
-                                  std::string_view more) {
-    if (mode_ == TMode::Table) {
-        writer_.Write(body);
-        writer_.Write(more);
-        writer_.WriteEnd(record);
     }
 }
 
@@ -183,6 +232,7 @@ void TRecordOutput::Statement(const TRecord& record, const std::optional<TChange
 }
 
 int TRecordOutput::Finish(std::ostream& err) {
+    sink_.Flush();
     if (mode_ != TMode::Sql) {
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include "cli/Settings.h"
 #include "cli/Sql.h"
+#include "cli/Streams.h"
 #include "cli/Table.h"
 
 #include <cstdint>
@@ -25,6 +26,31 @@ struct TChange {
 // kind it belongs to now: "high 1 -> 2; now 需要转生等级与道士职业".
 std::string ChangeDetail(const TChange& change);
 
+// Writes text in the reader's form as the table's bytes: UTF-16 again where
+// it was read as UTF-16.
+class TTableWriter {
+public:
+    TTableWriter(const TTableReader& reader, TOutputSink& out) : reader_(reader), out_(out) {}
+    void WriteMark(); // the byte-order mark the input began with, if any
+    // A text in the reader's form, whole characters.
+    void Write(std::string_view text);
+    // The same for ASCII, numbers and line ends, which needs no looking into.
+    void WriteAscii(std::string_view ascii);
+    // A record as it was read.
+    void WriteRecord(const TRecord& record);
+    // What follows a record's text: the half UTF-16 character it ended in, if it did.
+    void WriteEnd(const TRecord& record);
+    // Appends a text in the reader's form to out as the table's bytes, for
+    // what a command writes again and again: it is converted once.
+    void Encode(std::string& out, std::string_view text) const;
+    // Bytes already in the table's form.
+    void WriteEncoded(std::string_view bytes) { out_.Append(bytes); }
+
+private:
+    const TTableReader& reader_;
+    TOutputSink& out_;
+};
+
 // Where a table command's output goes: the table itself, in its own
 // encoding with its byte-order mark; nothing (a command whose output is its
 // findings); a list of the changes (--list); or UPDATE statements for them
@@ -40,8 +66,9 @@ public:
 
     TMode Mode() const { return mode_; }
     // Whether the output still takes what is written to it.
-    bool Good();
-    std::ostream& Out() { return writer_.Out(); }
+    bool Good() const { return sink_.Good(); }
+    // The stream itself, for what is not written through the table's writer.
+    std::ostream& Out() { return sink_.Stream(); }
 
     // The byte-order mark the table began with, in the table's mode.
     void Begin();
@@ -53,8 +80,8 @@ public:
                const std::optional<TChange>& change = std::nullopt);
     // The header row as it is to be written, in the table's mode only.
     void WriteHeader(const TRecord& header, std::string_view text);
-    // A record of the table that is its body and then more, unchanged.
-    void WriteExtended(const TRecord& record, std::string_view body, std::string_view more);
+    // For a command that writes each record in pieces, in the table's mode only.
+    TTableWriter& Writer() { return writer_; }
     // Writes what was held back; the exit status: 2 when the statements
     // cannot be written, else 0.
     int Finish(std::ostream& err);
@@ -69,7 +96,9 @@ private:
                                           bool changed);
 
     TMode mode_;
+    bool markAdded_ = false; // --bom's, for a UTF-8 table that has none
     const TTableReader& reader_;
+    TOutputSink sink_;
     TTableWriter writer_;
     std::optional<TSqlUpdates> sql_;
     std::optional<size_t> keyColumn_;

@@ -1,14 +1,22 @@
 #include "cli/Streams.h"
 
 #include "cli/Io.h"
+#include "core/VisibleText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <ostream>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cli {
 
@@ -16,24 +24,137 @@ namespace {
 
 constexpr size_t ChunkSize = TInput::BlockSize;
 
-void AppendUtf8(std::string& out, char32_t c) {
+// Writes c as UTF-8 at out, at most four bytes; where the bytes end.
+char* PutUtf8(char* out, char32_t c) {
     if (c < 0x80) {
-        out += static_cast<char>(c);
+        *out++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *out++ = static_cast<char>(0xC0 | c >> 6);
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
         // A lone surrogate comes out as its three bytes, which are not valid
         // UTF-8: the line fails and shows it, nothing is replaced.
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *out++ = static_cast<char>(0xE0 | c >> 12);
+        *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *out++ = static_cast<char>(0xF0 | c >> 18);
+        *out++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return out;
+}
+
+template <bool LittleEndian> char* PutUnit(char* out, char16_t unit) {
+    const auto low = static_cast<char>(unit & 0xFF);
+    const auto high = static_cast<char>(unit >> 8);
+    out[0] = LittleEndian ? low : high;
+    out[1] = LittleEndian ? high : low;
+    return out + 2;
+}
+
+bool IsContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u;
+}
+
+// Chinese is three bytes a character, and these leads with two
+// continuation bytes are always a character of their own, never overlong
+// and never a surrogate.
+bool IsPlainThreeBytes(std::string_view text, size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    return lead >= 0xE1 && lead <= 0xEF && lead != 0xED && at + 3 <= text.size() &&
+           IsContinuation(text[at + 1]) && IsContinuation(text[at + 2]);
+}
+
+#if defined(__SSE2__)
+constexpr size_t AsciiBlock = 16;
+
+// The block at data widened to UTF-16 at out, which moves past the ASCII
+// bytes it begins with; how many they are. Widening all sixteen and keeping
+// only those saves a branch a byte where ASCII and Chinese take turns.
+template <bool LittleEndian> size_t PutAscii(const char* data, char*& out) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i first =
+        LittleEndian ? _mm_unpacklo_epi8(bytes, zero) : _mm_unpacklo_epi8(zero, bytes);
+    const __m128i second =
+        LittleEndian ? _mm_unpackhi_epi8(bytes, zero) : _mm_unpackhi_epi8(zero, bytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), second);
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    const size_t ascii = high == 0 ? AsciiBlock : static_cast<size_t>(std::countr_zero(high));
+    out += 2 * ascii;
+    return ascii;
+}
+#else
+// Without SSE2 (32-bit Windows may not have it, WebAssembly has none here):
+// eight bytes at a time where all are ASCII, else none.
+constexpr size_t AsciiBlock = 8;
+
+template <bool LittleEndian> size_t PutAscii(const char* data, char*& out) {
+    uint64_t block = 0;
+    std::memcpy(&block, data, sizeof block);
+    if ((block & 0x8080808080808080u) != 0) {
+        return 0;
+    }
+    for (size_t i = 0; i < AsciiBlock; ++i) {
+        out = PutUnit<LittleEndian>(out, static_cast<char16_t>(data[i]));
+    }
+    return AsciiBlock;
+}
+#endif
+
+// Writes text[at, stop) as UTF-16 at out, and the rest of a character that
+// begins before stop; at moves past what was written. Nothing but the
+// surrogates TInput writes is taken that is not UTF-8: false there.
+template <bool LittleEndian>
+bool PutUtf16(std::string_view text, size_t& at, size_t stop, char*& out) {
+    while (at < stop) {
+        // ASCII a block at a time: most of any table.
+        if (at + AsciiBlock <= stop) {
+            const size_t ascii = PutAscii<LittleEndian>(text.data() + at, out);
+            at += ascii;
+            if (ascii == AsciiBlock) {
+                continue;
+            }
+        }
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            out = PutUnit<LittleEndian>(out, static_cast<char16_t>(text[at]));
+            ++at;
+            continue;
+        }
+        if (IsPlainThreeBytes(text, at)) {
+            // A run of them, as Chinese comes.
+            do {
+                const auto c = static_cast<char16_t>(
+                    (text[at] & 0x0F) << 12 | (text[at + 1] & 0x3F) << 6 | (text[at + 2] & 0x3F));
+                out = PutUnit<LittleEndian>(out, c);
+                at += 3;
+            } while (at < stop && IsPlainThreeBytes(text, at));
+            continue;
+        }
+        const core::TUtf8Sequence sequence = core::DecodeUtf8(text.substr(at));
+        if (sequence.Length == 0) {
+            const char32_t surrogate = core::EncodedSurrogate(text.substr(at));
+            if (surrogate == 0) {
+                return false;
+            }
+            out = PutUnit<LittleEndian>(out, static_cast<char16_t>(surrogate));
+            at += 3;
+            continue;
+        }
+        const char32_t c = sequence.CodePoint;
+        if (c < 0x10000) {
+            out = PutUnit<LittleEndian>(out, static_cast<char16_t>(c));
+        } else {
+            out = PutUnit<LittleEndian>(out, static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out =
+                PutUnit<LittleEndian>(out, static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
+        at += sequence.Length;
+    }
+    return true;
 }
 
 bool IsHighSurrogate(char16_t unit) {
@@ -42,6 +163,79 @@ bool IsHighSurrogate(char16_t unit) {
 
 bool IsLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+#if defined(__SSE2__)
+constexpr size_t AsciiUnits = 8;
+
+// The units at bytes narrowed to bytes at out, which moves past the ASCII
+// units they begin with; how many they are.
+template <bool LittleEndian> size_t NarrowAscii(const unsigned char* bytes, char*& out) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    // Read as little-endian lanes, a big-endian unit has its high byte low.
+    const __m128i notAscii = _mm_set1_epi16(static_cast<int16_t>(LittleEndian ? 0xFF80 : 0x80FF));
+    const __m128i low = LittleEndian ? units : _mm_srli_epi16(units, 8);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, low));
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, notAscii), _mm_setzero_si128());
+    const auto others = static_cast<unsigned>(~_mm_movemask_epi8(ascii)) & 0xFFFFu;
+    const size_t count =
+        others == 0 ? AsciiUnits : static_cast<size_t>(std::countr_zero(others)) / 2;
+    out += count;
+    return count;
+}
+#else
+constexpr size_t AsciiUnits = 4;
+
+template <bool LittleEndian> size_t NarrowAscii(const unsigned char* bytes, char*& out) {
+    constexpr size_t Low = LittleEndian ? 0 : 1; // where a unit's low byte is
+    const bool ascii =
+        ((bytes[Low] | bytes[Low + 2] | bytes[Low + 4] | bytes[Low + 6]) & 0x80) == 0 &&
+        (bytes[1 - Low] | bytes[3 - Low] | bytes[5 - Low] | bytes[7 - Low]) == 0;
+    if (!ascii) {
+        return 0;
+    }
+    for (size_t i = 0; i < AsciiUnits; ++i) {
+        out[i] = static_cast<char>(bytes[2 * i + Low]);
+    }
+    out += AsciiUnits;
+    return AsciiUnits;
+}
+#endif
+
+// Decodes the whole UTF-16 units of raw as UTF-8 at out, which moves past
+// what was written; high is a surrogate whose partner may come next. How
+// many bytes were decoded: all but an odd last one.
+template <bool LittleEndian> size_t DecodeUnits(std::string_view raw, char16_t& high, char*& out) {
+    constexpr size_t Low = LittleEndian ? 0 : 1;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(raw.data());
+    const size_t size = raw.size() & ~size_t{1};
+    size_t at = 0;
+    while (at < size) {
+        // ASCII units a block at a time: most of any table.
+        if (high == 0 && at + 2 * AsciiUnits <= size) {
+            const size_t ascii = NarrowAscii<LittleEndian>(bytes + at, out);
+            at += 2 * ascii;
+            if (ascii == AsciiUnits) {
+                continue;
+            }
+        }
+        const auto unit = static_cast<char16_t>(bytes[at + Low] | bytes[at + 1 - Low] << 8);
+        at += 2;
+        if (high != 0) {
+            const char16_t first = std::exchange(high, 0);
+            if (IsLowSurrogate(unit)) {
+                out = PutUtf8(out, 0x10000 + ((first - 0xD800) << 10) + (unit - 0xDC00));
+                continue;
+            }
+            out = PutUtf8(out, first);
+        }
+        if (IsHighSurrogate(unit)) {
+            high = unit;
+        } else {
+            out = PutUtf8(out, unit);
+        }
+    }
+    return size;
 }
 
 size_t FindLineBreak(std::string_view text, size_t from) {
@@ -94,7 +288,9 @@ bool TOutputBuffer::WriteAll(const char* data, size_t size) {
     const char* at = data;
     const char* const end = data + size;
     while (error_ == 0 && at < end) {
-        const TIoResult result = WriteSome(descriptor_, at, static_cast<size_t>(end - at));
+        const size_t size = static_cast<size_t>(end - at);
+        const TIoResult result = content_ == TContent::Text ? WriteText(descriptor_, at, size)
+                                                            : WriteSome(descriptor_, at, size);
         // A write that moves nothing and names no error would repeat forever.
         error_ = result.Error != 0 ? result.Error : (result.Count == 0 ? EIO : 0);
         at += result.Count;
@@ -102,10 +298,90 @@ bool TOutputBuffer::WriteAll(const char* data, size_t size) {
     return error_ == 0;
 }
 
+void TOutputBuffer::Carry(TContent content) {
+    Flush(); // what was written before goes out as it was meant
+    content_ = content;
+}
+
+void Carry(std::ostream& out, TOutputBuffer::TContent content) {
+    if (auto* const buffer = dynamic_cast<TOutputBuffer*>(out.rdbuf())) {
+        buffer->Carry(content);
+    }
+}
+
 bool TOutputBuffer::Flush() {
     WriteAll(pbase(), static_cast<size_t>(pptr() - pbase()));
     setp(buffer_.data(), buffer_.data() + buffer_.size());
     return error_ == 0;
+}
+
+TOutputSink::TOutputSink(std::ostream& out)
+    : out_(out), buffer_(new char[BlockSize]), at_(buffer_.get()), end_(buffer_.get() + BlockSize) {
+}
+
+TOutputSink::~TOutputSink() {
+    Flush();
+}
+
+void TOutputSink::Flush() {
+    if (at_ != buffer_.get()) {
+        out_.write(buffer_.get(), at_ - buffer_.get());
+        at_ = buffer_.get();
+    }
+}
+
+char* TOutputSink::Room(size_t size) {
+    if (static_cast<size_t>(end_ - at_) < size) {
+        Flush();
+    }
+    return at_;
+}
+
+void TOutputSink::AppendLong(std::string_view text) {
+    Flush();
+    if (text.size() < BlockSize) {
+        Append(text);
+        return;
+    }
+    // A long text goes to the stream as it is, not through the buffer.
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void TOutputSink::AppendDecimal(int64_t value) {
+    constexpr size_t Longest = 20; // "-9223372036854775808"
+    char* const room = Room(Longest);
+    at_ = std::to_chars(room, room + Longest, value).ptr;
+}
+
+bool TOutputSink::AppendUtf16(std::string_view text, bool littleEndian) {
+    // A byte of UTF-8 is at most two of UTF-16, and a character begun in a
+    // piece is finished in it: a piece takes a little less than half a block.
+    constexpr size_t Piece = BlockSize / 2 - 4;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t stop = std::min(text.size(), at + Piece);
+        char* out = Room(2 * (stop - at) + 6);
+        const bool ok = littleEndian ? PutUtf16<true>(text, at, stop, out)
+                                     : PutUtf16<false>(text, at, stop, out);
+        at_ = out;
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool AppendUtf16(std::string& out, std::string_view text, bool littleEndian) {
+    // Room as TOutputSink::AppendUtf16 takes it, the text as one piece.
+    const size_t before = out.size();
+    out.resize(before + 2 * text.size() + 6);
+    char* const begin = out.data() + before;
+    char* end = begin;
+    size_t at = 0;
+    const bool ok = littleEndian ? PutUtf16<true>(text, at, text.size(), end)
+                                 : PutUtf16<false>(text, at, text.size(), end);
+    out.resize(before + static_cast<size_t>(end - begin));
+    return ok;
 }
 
 TInput::TInput(int descriptor)
@@ -171,15 +447,20 @@ bool TInput::ReadBlock() {
     // would clear a whole block's worth of bytes at every read however few
     // it gave: a pipe or a console gives a few bytes at a time.
     if (!block_) {
-        block_ = std::make_unique_for_overwrite<char[]>(ChunkSize);
+        block_.reset(new char[ChunkSize]);
     }
     const TIoResult result = Read(block_.get(), ChunkSize);
-    raw_.append(block_.get(), result.Count);
     error_ = result.Error;
     if (error_ != 0) {
         return false;
     }
     ended_ = result.Count == 0;
+    const std::string_view got(block_.get(), result.Count);
+    if (decided_ && raw_.empty()) {
+        DecodeUtf16(got); // where it was read, with no copy on the way
+        return true;
+    }
+    raw_.append(got);
     if (!decided_) {
         DetectMark();
     }
@@ -187,7 +468,7 @@ bool TInput::ReadBlock() {
         return true;
     }
     if (encoding_ != TTextEncoding::Utf8) {
-        DecodeUtf16();
+        DecodeUtf16(raw_);
     } else if (!raw_.empty()) {
         std::memcpy(Room(raw_.size()), raw_.data(), raw_.size());
         end_ += raw_.size();
@@ -234,43 +515,30 @@ void TInput::DetectMark() {
     decided_ = true;
 }
 
-void TInput::DecodeUtf16() {
-    const bool little = encoding_ == TTextEncoding::Utf16LittleEndian;
-    std::string decoded;
-    decoded.reserve(raw_.size());
-    size_t at = 0;
-    for (; at + 1 < raw_.size(); at += 2) {
-        const auto first = static_cast<unsigned char>(raw_[at]);
-        const auto second = static_cast<unsigned char>(raw_[at + 1]);
-        const auto unit = static_cast<char16_t>(little ? first | second << 8 : first << 8 | second);
-        if (highSurrogate_ != 0) {
-            const char16_t high = std::exchange(highSurrogate_, 0);
-            if (IsLowSurrogate(unit)) {
-                AppendUtf8(decoded, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
-                continue;
-            }
-            AppendUtf8(decoded, high);
-        }
-        if (IsHighSurrogate(unit)) {
-            highSurrogate_ = unit;
-        } else {
-            AppendUtf8(decoded, unit);
-        }
+void TInput::DecodeUtf16(std::string_view bytes) {
+    // Two bytes give at most three, and a surrogate held back from the last
+    // block and one left at the end three more each.
+    char* const begin = Room(bytes.size() / 2 * 3 + 6);
+    char* out = begin;
+    const size_t used = encoding_ == TTextEncoding::Utf16LittleEndian
+                            ? DecodeUnits<true>(bytes, highSurrogate_, out)
+                            : DecodeUnits<false>(bytes, highSurrogate_, out);
+    const std::optional<char> odd =
+        used < bytes.size() ? std::optional<char>(bytes[used]) : std::nullopt;
+    raw_.clear();
+    if (odd) {
+        raw_ += *odd; // it waits for its partner
     }
-    raw_.erase(0, at); // an odd byte waits for its partner
     if (ended_) {
         if (highSurrogate_ != 0) {
-            AppendUtf8(decoded, std::exchange(highSurrogate_, 0));
+            out = PutUtf8(out, std::exchange(highSurrogate_, 0));
         }
         if (!raw_.empty()) {
             oddByte_ = raw_[0]; // it never got one
             raw_.clear();
         }
     }
-    if (!decoded.empty()) {
-        std::memcpy(Room(decoded.size()), decoded.data(), decoded.size());
-        end_ += decoded.size();
-    }
+    end_ += static_cast<size_t>(out - begin);
 }
 
 TLineEnd LineEndAt(std::string_view text, size_t at, bool ended, size_t& length) {

@@ -3,10 +3,14 @@
 #include "cli/Encoding.h"
 #include "cli/Io.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -26,6 +30,12 @@ public:
 
     int Error() const { return error_; } // an errno value, 0 while all went well
 
+    // What the descriptor carries: text for a person, written as its
+    // reader's system reads text (WriteText), or bytes that go out as they
+    // are, such as a table in its own encoding. Text until told otherwise.
+    enum class TContent { Text, Bytes };
+    void Carry(TContent content);
+
 protected:
     int_type overflow(int_type c) override;
     std::streamsize xsputn(const char* data, std::streamsize size) override;
@@ -37,8 +47,81 @@ private:
 
     int descriptor_;
     int error_ = 0;
+    TContent content_ = TContent::Text;
     std::vector<char> buffer_;
 };
+
+// Tells the stream's buffer what it carries from now on, where it is a
+// TOutputBuffer; any other stream keeps its bytes as they are written.
+void Carry(std::ostream& out, TOutputBuffer::TContent content);
+
+// The program's own buffer in front of an output stream: a record's pieces
+// are copied in here and the stream is written a block at a time, so that
+// no piece costs a stream call of its own. Whatever else writes to the same
+// stream takes it through Stream(), which hands on what is buffered first.
+class TOutputSink {
+public:
+    static constexpr size_t BlockSize = 64 * 1024;
+
+    explicit TOutputSink(std::ostream& out);
+    ~TOutputSink(); // flushes; an error shows on the stream
+    TOutputSink(const TOutputSink&) = delete;
+    TOutputSink& operator=(const TOutputSink&) = delete;
+
+    void Append(std::string_view text) {
+        if (text.size() <= static_cast<size_t>(end_ - at_)) {
+            at_ = std::copy(text.begin(), text.end(), at_); // an empty text may have no data
+        } else {
+            AppendLong(text);
+        }
+    }
+    void Append(char c) {
+        if (at_ == end_) {
+            Flush();
+        }
+        *at_++ = c;
+    }
+    void AppendDecimal(int64_t value);
+    // UTF-8 as UTF-16 in the given byte order. A surrogate code point
+    // written as three bytes, as TInput writes a lone surrogate, becomes
+    // that unit again, so UTF-16 read and written back is unchanged; false,
+    // with the text written up to there, on anything else that is not UTF-8.
+    bool AppendUtf16(std::string_view text, bool littleEndian);
+    // The same for ASCII, a unit a byte, without looking for characters.
+    void AppendAsciiAsUtf16(std::string_view ascii, bool littleEndian) {
+        if (2 * ascii.size() > static_cast<size_t>(end_ - at_)) {
+            AppendUtf16(ascii, littleEndian); // with a flush, in pieces
+            return;
+        }
+        const size_t low = littleEndian ? 0 : 1; // where a unit's low byte goes
+        for (const char c : ascii) {
+            at_[low] = c;
+            at_[1 - low] = '\0';
+            at_ += 2;
+        }
+    }
+
+    // Hands what is buffered to the stream.
+    void Flush();
+    // Whether the stream still takes output, as far as it has been written.
+    bool Good() const { return !out_.fail(); }
+    std::ostream& Stream() {
+        Flush();
+        return out_;
+    }
+
+private:
+    void AppendLong(std::string_view text);
+    char* Room(size_t size); // at least size bytes, size at most BlockSize
+
+    std::ostream& out_;
+    std::unique_ptr<char[]> buffer_;
+    char* at_;
+    char* end_;
+};
+
+// The same conversion as TOutputSink::AppendUtf16, appended to out.
+bool AppendUtf16(std::string& out, std::string_view text, bool littleEndian);
 
 // Reads up to size bytes into data, as ReadSome does: the bytes it read, 0 at
 // the end of the input, or an errno value.
@@ -86,8 +169,8 @@ private:
     bool ReadBlock();
     TIoResult Read(char* data, size_t size);
     void DetectMark();
-    void DecodeUtf16();
-    char* Room(size_t size); // at least size bytes free after the text
+    void DecodeUtf16(std::string_view bytes); // the bytes read and not yet decoded
+    char* Room(size_t size);                  // at least size bytes free after the text
 
     TReadFunction read_;
     int error_ = 0;

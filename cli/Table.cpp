@@ -214,19 +214,21 @@ TTableReader::TTableReader(const TTableOptions& options, TInput& input)
     // MySQL ends lines with "\n" alone (or "\r\n" where told to); a CR
     // elsewhere is data, which INTO OUTFILE does not escape. COPY escapes it.
     const bool escaping = Escaping();
+    bool special[256] = {}; // the bytes the scanner stops at
     for (const char c : {delimiter_, '\n'}) {
-        special_[static_cast<unsigned char>(c)] = true;
+        special[static_cast<unsigned char>(c)] = true;
     }
-    special_[static_cast<unsigned char>('\r')] = !escaping;
-    special_[static_cast<unsigned char>('"')] = Quoting();
+    special[static_cast<unsigned char>('\r')] = !escaping;
+    special[static_cast<unsigned char>('"')] = Quoting();
     if (escaping) {
-        special_[static_cast<unsigned char>('\\')] = true;
+        special[static_cast<unsigned char>('\\')] = true;
         // In GBK a backslash can be the second byte of a character.
         leadBytes_ = encoding_ == TTextEncoding::Gb18030;
         for (unsigned byte = 0x81; leadBytes_ && byte <= 0xFE; ++byte) {
-            special_[byte] = true;
+            special[byte] = true;
         }
     }
+    scanner_.emplace(special, delimiter_);
     ReadHeader();
 }
 
@@ -414,9 +416,12 @@ bool TTableReader::Scan(TRecord& record) {
         const bool ended = input_.Ended();
         bool needMore = false;
         while (at < size) {
-            while (at < size && !special_[static_cast<unsigned char>(data[at])]) {
-                ++at;
-            }
+            // Inside quotes a delimiter is text; outside them it only ends a field.
+            at = quoted ? scanner_->NextPastDelimiters(data, at, size, [](size_t) {})
+                        : scanner_->NextPastDelimiters(data, at, size, [&](size_t delimiter) {
+                              record.Fields.push_back({fieldBegin, delimiter});
+                              fieldBegin = delimiter + 1;
+                          });
             if (at == size) {
                 break;
             }
@@ -481,11 +486,7 @@ bool TTableReader::Scan(TRecord& record) {
                 consumed_ = end + length;
                 return true;
             }
-            if (!quoted) { // the delimiter
-                record.Fields.push_back({fieldBegin, at});
-                fieldBegin = at + 1;
-            }
-            ++at;
+            ++at; // not reached: the scanner passes every delimiter
         }
         if (!needMore && ended) {
             const bool half = input_.OddByte().has_value() && !oddByteHandedOut_;
@@ -507,6 +508,8 @@ bool TTableReader::Scan(TRecord& record) {
             consumed_ = size;
             return true;
         }
+        scanner_->Forget();
+        soundBegin_ = soundEnd_ = nullptr;
         if (!input_.Fill() && input_.Error() != 0) {
             return false;
         }
@@ -526,7 +529,7 @@ std::optional<std::string> TTableReader::Problem(const TRecord& record) {
     }
     const std::string_view body = record.Body();
     const bool valid =
-        encoding_ == TTextEncoding::Gb18030 ? Gb18030ToUtf8(body).has_value() : IsValidUtf8(body);
+        encoding_ == TTextEncoding::Gb18030 ? IsValidGb18030(body) : IsUtf8Body(body);
     if (valid) {
         return std::nullopt;
     }
@@ -540,6 +543,29 @@ std::optional<std::string> TTableReader::Problem(const TRecord& record) {
                          {EncodingName(encoding_), EncodingName(TTextEncoding::Gb18030)});
     }
     return problem;
+}
+
+// Whether a record's body, before its line end, is UTF-8. The text from a
+// record on is checked in one pass as far as it is sound, so that the
+// records after it are known to be UTF-8 without a look of their own: a
+// text that is sound up to a line end is UTF-8 up to there, as a line end
+// is ASCII. A record the pass did not reach past is checked alone.
+bool TTableReader::IsUtf8Body(std::string_view body) {
+    const std::string_view text = input_.Text();
+    const char* const begin = body.data();
+    const char* const lineEnd = begin + body.size();
+    const bool inText = std::less_equal<>()(text.data(), begin) &&
+                        std::less<>()(lineEnd, text.data() + text.size());
+    if (!inText) {
+        return IsValidUtf8(body); // the header's own copy, or the last record without a line end
+    }
+    const bool known = std::less_equal<>()(soundBegin_, begin) && std::less<>()(lineEnd, soundEnd_);
+    if (!known) {
+        const std::string_view ahead = text.substr(static_cast<size_t>(begin - text.data()));
+        soundBegin_ = begin;
+        soundEnd_ = begin + VectorUtf8SoundPrefix(ahead);
+    }
+    return std::less<>()(lineEnd, soundEnd_) || IsValidUtf8(body);
 }
 
 std::optional<std::string> TTableReader::ToUtf8(std::string_view raw) const {
@@ -704,50 +730,6 @@ std::string TTableReader::Place(const TRecord* record, size_t line) const {
         place += ColumnName(*keyColumn_) + separator + shown + ": ";
     }
     return place;
-}
-
-TTableWriter::TTableWriter(const TTableReader& reader, std::ostream& out)
-    : reader_(reader), out_(out) {}
-
-void TTableWriter::WriteMark() {
-    if (reader_.HadMark()) {
-        out_ << MarkOf(reader_.Encoding());
-    }
-}
-
-void TTableWriter::Write(std::string_view text) {
-    const TTextEncoding encoding = reader_.Encoding();
-    if (encoding == TTextEncoding::Utf8 || encoding == TTextEncoding::Gb18030) {
-        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-        return;
-    }
-    // A piece at a time, each cut where a character begins, so that a long
-    // field is never held twice over in UTF-16.
-    constexpr size_t Piece = 64 * 1024;
-    while (!text.empty()) {
-        size_t cut = std::min(text.size(), Piece);
-        while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u) {
-            ++cut;
-        }
-        utf16_.clear();
-        if (!AppendUtf16(utf16_, text.substr(0, cut),
-                         encoding == TTextEncoding::Utf16LittleEndian)) {
-            throw std::logic_error(_("a text read as UTF-16 has no UTF-16 form"));
-        }
-        out_ << utf16_;
-        text.remove_prefix(cut);
-    }
-}
-
-void TTableWriter::WriteRecord(const TRecord& record) {
-    Write(record.Text);
-    WriteEnd(record);
-}
-
-void TTableWriter::WriteEnd(const TRecord& record) {
-    if (record.HalfCharacter) {
-        out_ << *reader_.OddByte(); // the byte it had, as it was
-    }
 }
 
 } // namespace cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/Encoding.h"
+#include "cli/Scanner.h"
 #include "cli/Streams.h"
 
 #include <cstddef>
@@ -141,6 +142,7 @@ private:
     void ReadHeader();
     bool Scan(TRecord& record);
     std::optional<std::string> ToUtf8(std::string_view raw) const;
+    bool IsUtf8Body(std::string_view body);
     std::string Unquote(std::string_view text) const;
     std::string Quote(std::string_view text) const;
 
@@ -151,7 +153,11 @@ private:
     bool encodingGuessed_ = false;
     bool mixReported_ = false;
     char delimiter_ = ',';
-    bool special_[256] = {}; // bytes the scanner stops at
+    std::optional<TStructuralScanner> scanner_; // made once the delimiter is known
+    // Text ahead of the records found sound UTF-8 in one pass, [begin, end),
+    // until the text moves.
+    const char* soundBegin_ = nullptr;
+    const char* soundEnd_ = nullptr;
     bool leadBytes_ = false; // a double-byte lead takes the next byte with it
     std::vector<std::string> header_;
     std::string headerText_; // the header record's bytes, kept for the commands
@@ -163,26 +169,6 @@ private:
     size_t consumed_ = 0; // the last record handed out, consumed at the next call
     bool oddByteHandedOut_ = false;
     std::map<std::string, std::string, std::less<>> encoded_; // AppendField's texts, converted
-};
-
-// Writes text in the reader's form as the table's bytes: UTF-16 again where
-// it was read as UTF-16.
-class TTableWriter {
-public:
-    TTableWriter(const TTableReader& reader, std::ostream& out);
-    void WriteMark(); // the byte-order mark the input began with, if any
-    // A text in the reader's form, whole characters.
-    void Write(std::string_view text);
-    // A record as it was read.
-    void WriteRecord(const TRecord& record);
-    // What follows a record's text: the half UTF-16 character it ended in, if it did.
-    void WriteEnd(const TRecord& record);
-    std::ostream& Out() { return out_; }
-
-private:
-    const TTableReader& reader_;
-    std::ostream& out_;
-    std::string utf16_;
 };
 
 } // namespace cli

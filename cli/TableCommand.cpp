@@ -9,7 +9,6 @@
 #include "core/Calculator.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <ostream>
 
@@ -25,16 +24,30 @@ bool IsPlainDecimal(std::string_view text) {
            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A plain decimal that fits in 32 bits, read in one pass over its digits.
 std::optional<int32_t> PlainDecimal(std::string_view text) {
-    int32_t value = 0;
-    if (!IsPlainDecimal(text)) {
+    const bool negative = text.starts_with('-');
+    const std::string_view digits = negative ? text.substr(1) : text;
+    if (digits.empty()) {
         return std::nullopt;
     }
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
+    // The magnitude of the most negative value, past which no digit may go.
+    constexpr int64_t Bound = int64_t{1} << 31;
+    int64_t magnitude = 0;
+    for (const char c : digits) {
+        const auto digit = static_cast<unsigned char>(c - '0');
+        if (digit > 9) {
+            return std::nullopt;
+        }
+        magnitude = magnitude * 10 + digit;
+        if (magnitude > Bound) {
+            return std::nullopt;
+        }
+    }
+    if (magnitude == Bound && !negative) {
         return std::nullopt;
     }
-    return value;
+    return static_cast<int32_t>(negative ? -magnitude : magnitude);
 }
 
 // What is wrong with a number the calculator reads but a database may not.

@@ -2,12 +2,15 @@
 // encoding and header setting, with the property the command exists for:
 // apply takes the added fields away again and gives back the input's bytes
 // exactly. And set, which rewrites NeedLevel fields, writes every record with
-// as many fields as it read. The first byte chooses the options and the
+// as many fields as it read. And the reader finds the same records with its
+// vector paths as without them. The first byte chooses the options and the
 // lengths of the reads; the rest is the table.
 
+#include "cli/Encoding.h"
 #include "cli/Io.h"
 #include "cli/NeedLevelTool.h"
 #include "cli/Options.h"
+#include "cli/Scanner.h"
 #include "cli/Streams.h"
 #include "cli/Table.h"
 
@@ -94,6 +97,51 @@ std::vector<size_t> FieldCounts(const std::vector<std::string>& options, std::st
     return counts;
 }
 
+// Everything the reader finds in a table, record by record, as one text.
+std::string RecordsSeen(const std::vector<std::string>& options, std::string_view table) {
+    const auto parsed = cli::ParseArguments("set", options);
+    cli::TTableOptions tableOptions = std::get<cli::TSettings>(parsed).Table;
+    cli::TInput in(ReadsInPieces(table, 0));
+    std::string seen;
+    try {
+        cli::TTableReader reader(tableOptions, in);
+        cli::TRecord record;
+        while (reader.Next(record)) {
+            seen += std::to_string(record.Line) + " " + std::to_string(record.Text.size()) + " " +
+                    std::to_string(record.LineEnd.size()) + " " +
+                    std::to_string(record.OpenQuoteLine) + (record.HalfCharacter ? " half" : "") +
+                    (record.OpenEscape ? " open" : "") + ":";
+            for (const cli::TFieldSpan& field : record.Fields) {
+                seen += " " + std::to_string(field.Begin) + "-" + std::to_string(field.End);
+            }
+            seen += " " + reader.Problem(record).value_or("") + "\n";
+        }
+    } catch (const cli::EUnreadableTable& error) {
+        seen = std::string("unreadable: ") + error.what();
+    }
+    return seen;
+}
+
+// The scanner's vector paths and the UTF-8 check's are shortcuts: the
+// byte-at-a-time paths must find the same on every input.
+void CheckVectorPathsAgree(const std::vector<std::string>& options, std::string_view table) {
+    const std::string vector = RecordsSeen(options, table);
+    const bool vectorUtf8 = cli::IsValidUtf8(table);
+    cli::UseVectorPaths(false);
+    const std::string scalar = RecordsSeen(options, table);
+    const bool scalarUtf8 = cli::IsValidUtf8(table);
+    cli::UseVectorPaths(true);
+    if (vector != scalar) {
+        std::fprintf(stderr, "the vector paths read other records:\n%s\nthan:\n%s\n",
+                     vector.c_str(), scalar.c_str());
+        std::abort();
+    }
+    if (vectorUtf8 != scalarUtf8) {
+        std::fprintf(stderr, "the vector UTF-8 check says %s\n", vectorUtf8 ? "valid" : "invalid");
+        std::abort();
+    }
+}
+
 void CheckSetKeepsFieldCounts(const std::vector<std::string>& options, std::string_view table,
                               uint8_t seed) {
     std::vector<std::string> set{"set", "--rule", "=> high=7"};
@@ -132,5 +180,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     CheckSetKeepsFieldCounts(options, table, data[0]);
+    CheckVectorPathsAgree(options, table);
     return 0;
 }

@@ -7,108 +7,137 @@
 #include "core/Calculator.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <ostream>
-#include <unordered_map>
+#include <vector>
 
 namespace cli {
 
 namespace {
 
-// The fields annotate adds to a record, as the table writes them, put
-// together in one buffer kept from one record to the next.
+// The fields annotate adds to each record, written with the record straight
+// into the output in the table's own bytes. The texts that repeat, the kinds'
+// and an empty field, are converted once.
 class TAddedFields {
 public:
-    explicit TAddedFields(TTableReader& reader) : reader_(reader), escaping_(reader.Escaping()) {}
+    TAddedFields(TTableReader& reader, TTableWriter& writer)
+        : reader_(reader), writer_(writer), escaping_(reader.Escaping()),
+          delimiter_(reader.Delimiter()), empty_(Encoded({})) {}
 
-    void Names() {
-        text_.clear();
+    // The header row with the added fields' names.
+    void Names(const TRecord& header) {
+        writer_.Write(header.Body());
         for (const std::string_view name : AddedColumns) {
-            Append(name);
+            writer_.WriteEncoded(Encoded(name));
         }
+        End(header);
     }
 
     // A record whose Need and NeedLevel could not be read: every field empty.
-    void None() {
-        text_.clear();
-        for (size_t i = 0; i < AddedColumns.size(); ++i) {
-            Append({});
-        }
+    void None(const TRecord& record) {
+        writer_.Write(record.Body());
+        WriteEmpty(AddedColumns.size());
+        End(record);
     }
 
     // What a record means; false when no kind fits it. The NeedLevel as read is kept either way,
-    // for apply to tell which the user edited, the NeedLevel or its halves.
-    bool Meaning(const TRequirement& requirement, std::string_view levelText) {
+    // for apply to tell which the user edited, the NeedLevel or its halves: its own digits, or
+    // the number where the field is quoted, escaped or signed.
+    bool Meaning(const TRecord& record, const TRequirement& requirement,
+                 std::string_view levelField) {
         const core::TNeedLevelHalves halves = core::UnpackNeedLevel(requirement.Level);
         const uint32_t fitting = FittingKinds(requirement.Need, halves);
-        text_.clear();
+        writer_.Write(record.Body());
         if (fitting == 0) {
-            for (size_t i = 0; i < AddedLevelRead; ++i) {
-                Append({});
-            }
+            WriteEmpty(AddedLevelRead);
         } else {
             const TMeaning& meaning = MeaningOf(fitting);
-            text_ += meaning.Kind;
-            text_ += meaning.Low;
-            Append(core::IntToStr(halves.low));
-            text_ += meaning.High;
-            Append(core::IntToStr(halves.high));
+            writer_.WriteEncoded(meaning.Kind);
+            writer_.WriteEncoded(meaning.Low);
+            WriteNumber(halves.low);
+            writer_.WriteEncoded(meaning.High);
+            WriteNumber(halves.high);
         }
-        Append(levelText);
+        if (IsDigits(levelField)) {
+            WritePlain(levelField);
+        } else {
+            WriteNumber(requirement.Level);
+        }
+        End(record);
         return fitting != 0;
     }
 
-    // The record with the fields before its line end.
-    void Write(TRecordOutput& output, const TRecord& record) {
-        text_ += record.LineEnd;
-        output.WriteExtended(record, record.Body(), text_);
-    }
-
 private:
-    // The text fields of a set of kinds, each with its delimiter before it.
+    // The text fields of a set of kinds, each with its delimiter before it,
+    // in the table's bytes.
     struct TMeaning {
         std::string Kind;
         std::string Low;
         std::string High;
     };
 
-    void Append(std::string_view field) { AppendTo(text_, field); }
+    static bool IsDigits(std::string_view text) {
+        return !text.empty() &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
 
-    void AppendTo(std::string& out, std::string_view field) {
-        out += reader_.Delimiter();
+    // A field with its delimiter before it, in the table's bytes.
+    std::string Encoded(std::string_view field) {
+        std::string text(1, delimiter_);
         // MySQL's and PostgreSQL's text formats write a field without a value
         // as NULL, which LOAD DATA and COPY take into a column of any type.
         if (field.empty() && escaping_) {
-            out += "\\N";
+            text += "\\N";
         } else {
-            reader_.AppendField(out, field);
+            reader_.AppendField(text, field);
         }
+        std::string encoded;
+        writer_.Encode(encoded, text);
+        return encoded;
+    }
+
+    void WriteEmpty(size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            writer_.WriteEncoded(empty_);
+        }
+    }
+
+    // An ASCII field that needs neither quotes nor escapes in any format, as a number.
+    void WritePlain(std::string_view field) {
+        writer_.WriteAscii({&delimiter_, 1});
+        writer_.WriteAscii(field);
+    }
+
+    void WriteNumber(int32_t value) {
+        std::array<char, 12> field{}; // the delimiter and "-2147483648"
+        field[0] = delimiter_;
+        const char* const end =
+            std::to_chars(field.data() + 1, field.data() + field.size(), value).ptr;
+        writer_.WriteAscii({field.data(), static_cast<size_t>(end - field.data())});
+    }
+
+    void End(const TRecord& record) {
+        writer_.WriteAscii(record.LineEnd);
+        writer_.WriteEnd(record);
     }
 
     const TMeaning& MeaningOf(uint32_t fitting) {
-        auto found = meanings_.find(fitting);
-        if (found != meanings_.end()) {
-            return found->second;
-        }
-        const TKindTexts texts = KindTexts(fitting);
-        TMeaning meaning;
-        AppendTo(meaning.Kind, texts.Kind);
-        AppendTo(meaning.Low, texts.Low);
-        AppendTo(meaning.High, texts.High);
-        return meanings_.emplace(fitting, std::move(meaning)).first->second;
+        return meanings_.Get(fitting, [&](uint32_t kinds) {
+            const TKindTexts texts = KindTexts(kinds);
+            return TMeaning{Encoded(texts.Kind), Encoded(texts.Low), Encoded(texts.High)};
+        });
     }
 
     TTableReader& reader_;
+    TTableWriter& writer_;
     bool escaping_;
-    std::string text_;
-    std::unordered_map<uint32_t, TMeaning> meanings_; // by the kinds that fit
+    char delimiter_;
+    std::string empty_; // an empty field
+    TByKindSet<TMeaning> meanings_;
 };
-
-bool IsDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 class TAnnotate : public TTableCommand {
 public:
@@ -117,10 +146,9 @@ public:
     TFieldCountRule FieldCountRule() const override { return TFieldCountRule::Report; }
 
     void Header(TTableRun& run) override {
-        added_.emplace(run.Reader);
+        added_.emplace(run.Reader, run.Output.Writer());
         if (run.Reader.Options().Header) {
-            added_->Names();
-            Write(run, run.Reader.HeaderRecord());
+            added_->Names(run.Reader.HeaderRecord());
         }
     }
 
@@ -129,8 +157,9 @@ public:
         const TRecord& record = classified.Record;
         if (classified.ExpectedFields ||
             (classified.Class != TClass::Kinds && classified.Class != TClass::OtherCode)) {
-            added_->None();
-        } else if (added_->Meaning(classified.Requirement, LevelText(run.Reader, classified))) {
+            added_->None(record);
+        } else if (added_->Meaning(record, classified.Requirement,
+                                   record.Raw(run.Reader.LevelColumn()))) {
             ++annotated_;
         } else if (classified.Class == TClass::Kinds) {
             const TRequirement& requirement = classified.Requirement;
@@ -139,7 +168,6 @@ public:
                 Format(_("no requirement kind has Need {0} with NeedLevel {1}"),
                        {core::IntToStr(requirement.Need), core::IntToStr(requirement.Level)}));
         }
-        Write(run, record);
     }
 
     TCounts Counts(const TTableRun& run) const override {
@@ -148,20 +176,7 @@ public:
     }
 
 private:
-    void Write(TTableRun& run, const TRecord& record) { added_->Write(run.Output, record); }
-
-    // The NeedLevel as a plain decimal: the field's own bytes where they are one.
-    std::string_view LevelText(const TTableReader& reader, const TClassifiedRecord& classified) {
-        const std::string_view raw = classified.Record.Raw(reader.LevelColumn());
-        if (IsDigits(raw)) {
-            return raw;
-        }
-        level_ = core::IntToStr(classified.Requirement.Level);
-        return level_;
-    }
-
     std::optional<TAddedFields> added_;
-    std::string level_;
     size_t annotated_ = 0;
 };
 

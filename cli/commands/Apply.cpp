@@ -127,10 +127,12 @@ TAddedLayout LayoutOfRecord(const TTableReader& reader, const TRecord& record) {
 }
 
 // The bytes of a record without annotate's fields, the NeedLevel field's
-// text replaced by level where one is given, quoted as the field was.
-std::string WithoutAdded(TTableReader& reader, const TRecord& record, const TAddedLayout& layout,
-                         const std::string* level) {
-    std::string text;
+// text replaced by level where one is given, quoted as the field was; into
+// text, which is kept from one record to the next.
+std::string_view WithoutAdded(TTableReader& reader, const TRecord& record,
+                              const TAddedLayout& layout, const std::string* level,
+                              std::string& text) {
+    text.clear();
     size_t copied = 0;
     const auto copyTo = [&](size_t end) {
         if (end > copied) {
@@ -160,10 +162,14 @@ std::string WithoutAdded(TTableReader& reader, const TRecord& record, const TAdd
     return text;
 }
 
-// What annotate wrote of a record's kinds, or would write after the edit.
-bool SameKindTexts(const TKindTexts& texts, const std::array<std::string, 3>& found) {
-    return texts.Kind == found[0] && texts.Low == found[1] && texts.High == found[2];
-}
+// The texts annotate writes of a set of kinds: as text, and as the bytes of
+// their fields, which a record left as annotate wrote it has again.
+struct TWrittenKinds {
+    std::array<std::string, 3> Texts;
+    std::array<std::string, 3> Fields;
+};
+
+constexpr std::array<size_t, 3> KindColumns{AddedKind, AddedLowMeaning, AddedHighMeaning};
 
 class TApply : public TTableCommand {
 public:
@@ -180,7 +186,7 @@ public:
             layout_ = LayoutOfHeader(run.Reader);
             run.Output.WriteHeader(
                 run.Reader.HeaderRecord(),
-                WithoutAdded(run.Reader, run.Reader.HeaderRecord(), *layout_, nullptr));
+                WithoutAdded(run.Reader, run.Reader.HeaderRecord(), *layout_, nullptr, text_));
         }
     }
 
@@ -220,9 +226,9 @@ public:
             }
         }
         const bool rewritten = change && change->After != classified.Requirement.Level;
-        run.Output.Write(record,
-                         WithoutAdded(run.Reader, record, *layout_, rewritten ? &level : nullptr),
-                         change);
+        run.Output.Write(
+            record, WithoutAdded(run.Reader, record, *layout_, rewritten ? &level : nullptr, text_),
+            change);
     }
 
     TCounts Counts(const TTableRun& run) const override {
@@ -276,9 +282,8 @@ private:
         return edit;
     }
 
-    std::optional<std::pair<int32_t, int32_t>> EditOrProblem(const TTableReader& reader,
-                                                             const TClassifiedRecord& classified,
-                                                             std::string& problem) const {
+    std::optional<std::pair<int32_t, int32_t>>
+    EditOrProblem(TTableReader& reader, const TClassifiedRecord& classified, std::string& problem) {
         const TRecord& record = classified.Record;
         const TNumber low = Half(reader, record, AddedLow);
         const TNumber high = Half(reader, record, AddedHigh);
@@ -346,22 +351,49 @@ private:
 
     // Whether the kind and meanings are those annotate wrote for the record,
     // or those of a NeedLevel it was edited to.
-    bool KindTextsFit(const TTableReader& reader, const TRecord& record, int32_t need,
-                      std::initializer_list<std::optional<int32_t>> levels) const {
-        const std::array<std::string, 3> found{TextOf(reader, record, *Column(AddedKind)),
-                                               TextOf(reader, record, *Column(AddedLowMeaning)),
-                                               TextOf(reader, record, *Column(AddedHighMeaning))};
+    bool KindTextsFit(TTableReader& reader, const TRecord& record, int32_t need,
+                      std::initializer_list<std::optional<int32_t>> levels) {
+        std::optional<std::array<std::string, 3>> found; // read only where the bytes differ
         for (const std::optional<int32_t> level : levels) {
-            if (level && SameKindTexts(KindTexts(FittingKinds(need, core::UnpackNeedLevel(*level))),
-                                       found)) {
+            if (!level) {
+                continue;
+            }
+            const TWrittenKinds& written =
+                WrittenKinds(reader, FittingKinds(need, core::UnpackNeedLevel(*level)));
+            const auto sameBytes = [&](size_t i) {
+                return record.Raw(*Column(KindColumns[i])) == written.Fields[i];
+            };
+            if (sameBytes(0) && sameBytes(1) && sameBytes(2)) {
+                return true;
+            }
+            if (!found) {
+                found.emplace();
+                for (size_t i = 0; i < KindColumns.size(); ++i) {
+                    (*found)[i] = TextOf(reader, record, *Column(KindColumns[i]));
+                }
+            }
+            if (*found == written.Texts) {
                 return true;
             }
         }
         return false;
     }
 
+    const TWrittenKinds& WrittenKinds(TTableReader& reader, uint32_t fitting) {
+        return writtenKinds_.Get(fitting, [&](uint32_t kinds) {
+            const TKindTexts texts = KindTexts(kinds);
+            TWrittenKinds written{{texts.Kind, texts.Low, texts.High}, {}};
+            for (size_t i = 0; i < written.Texts.size(); ++i) {
+                reader.AppendField(written.Fields[i], written.Texts[i]);
+            }
+            return written;
+        });
+    }
+
     std::optional<TAddedLayout> layout_;
     size_t changed_ = 0;
+    std::string text_; // the record being written
+    TByKindSet<TWrittenKinds> writtenKinds_;
 };
 
 int Run(const TInvocation& invocation) {

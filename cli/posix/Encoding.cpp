@@ -47,15 +47,40 @@ public:
         return converted;
     }
 
+    // The same, into a buffer used over and over.
+    bool Converts(std::string_view text) {
+        iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+        char* in = const_cast<char*>(text.data());
+        size_t inLeft = text.size();
+        while (inLeft > 0) {
+            char converted[256];
+            char* out = converted;
+            size_t outLeft = sizeof converted;
+            if (iconv(converter_, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1) &&
+                errno != E2BIG) {
+                return false;
+            }
+        }
+        return true;
+    }
+
 private:
     iconv_t converter_;
 };
 
+TConverter& ChineseDecoder() {
+    static TConverter converter("UTF-8", "GB18030");
+    return converter;
+}
+
 } // namespace
 
 std::optional<std::string> ChineseToUtf8(std::string_view text) {
-    static TConverter converter("UTF-8", "GB18030");
-    return converter.Convert(text);
+    return ChineseDecoder().Convert(text);
+}
+
+bool ChineseConverts(std::string_view text) {
+    return ChineseDecoder().Converts(text);
 }
 
 std::optional<std::string> Utf8ToChinese(std::string_view text) {

@@ -66,6 +66,11 @@ std::optional<std::string> ChineseToUtf8(std::string_view text) {
     return Convert(CP_UTF8, ChineseCodePage(), text);
 }
 
+bool ChineseConverts(std::string_view text) {
+    return text.empty() || MultiByteToWideChar(ChineseCodePage(), MB_ERR_INVALID_CHARS, text.data(),
+                                               static_cast<int>(text.size()), nullptr, 0) > 0;
+}
+
 std::optional<std::string> Utf8ToChinese(std::string_view text) {
     return Convert(ChineseCodePage(), CP_UTF8, text);
 }

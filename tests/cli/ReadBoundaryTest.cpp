@@ -3,6 +3,7 @@
 // its telling byte falls on the reader's own block boundaries.
 
 #include "cli/Encoding.h"
+#include "cli/Scanner.h"
 #include "cli/Streams.h"
 #include "cli/Table.h"
 #include "tests/NamedRow.h"
@@ -244,6 +245,37 @@ TEST_P(BlockBoundary, ReadsTheSameRecordsWithTheTellingByteOnEveryBlockBoundary)
     }
 }
 
+// Where the scanner's blocks cut the case: a line of x's before it puts
+// its telling byte at every place in two blocks and either side of them.
+// The vector paths and the byte-at-a-time ones find the same records, and
+// the case's own.
+class VectorBoundary : public ReadBoundary {
+protected:
+    static std::vector<TSeenRecord> ReadWithVectors(bool vectors, const std::string& input,
+                                                    const TCutCase& row) {
+        cli::UseVectorPaths(vectors);
+        std::vector<TSeenRecord> read = ReadRecords(row, tests::ReadsPieces({input}));
+        cli::UseVectorPaths(true);
+        return read;
+    }
+};
+
+TEST_P(VectorBoundary, ReadsTheSameRecordsWhereverTheScannersBlocksCutTheCase) {
+    const std::vector<TSeenRecord> alone = ReadWhole();
+    constexpr size_t Blocks = 2 * cli::TStructuralScanner::BlockSize;
+    for (size_t before = 2; before <= Blocks + 2; ++before) {
+        const std::string input = Row().mark + std::string(before - 1, 'x') + "\n" + Row().body;
+        std::vector<TSeenRecord> read = ReadWithVectors(true, input, Row());
+        EXPECT_EQ(read, ReadWithVectors(false, input, Row())) << before << " bytes before";
+        std::erase_if(read, IsPadding);
+        ASSERT_EQ(read.size(), alone.size()) << before << " bytes before";
+        for (size_t at = 0; at < read.size(); ++at) {
+            EXPECT_EQ(read[at].Text, alone[at].Text) << before << " bytes before";
+            EXPECT_EQ(read[at].Fields, alone[at].Fields) << before << " bytes before";
+        }
+    }
+}
+
 std::vector<TCutCase> CasesWhere(bool (*keep)(const TCutCase&)) {
     std::vector<TCutCase> kept;
     std::copy_if(std::begin(CutCases), std::end(CutCases), std::back_inserter(kept), keep);
@@ -256,6 +288,10 @@ const auto CaseName = [](const auto& info) {
 
 INSTANTIATE_TEST_SUITE_P(, ReadBoundary, testing::ValuesIn(CutCases), CaseName);
 INSTANTIATE_TEST_SUITE_P(, ScannerBoundary, testing::ValuesIn(CasesWhere([](const TCutCase& row) {
+                             return !Utf16(row);
+                         })),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(, VectorBoundary, testing::ValuesIn(CasesWhere([](const TCutCase& row) {
                              return !Utf16(row);
                          })),
                          CaseName);

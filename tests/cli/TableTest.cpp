@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 #ifdef _WIN32
@@ -197,6 +198,44 @@ TEST(TableReader, KeepsEveryByteOfEachRecordAndItsLineEnd) {
     }
     EXPECT_EQ(all, table);
     EXPECT_EQ(lines, (std::vector<size_t>{2, 4, 5}));
+}
+
+// Whether the reader names each record of a UTF-8 table as not UTF-8.
+std::vector<bool> NamedNotUtf8(const std::string& table) {
+    cli::TInput input(tests::ReadsPieces({table}));
+    cli::TTableOptions options;
+    options.Header = false;
+    options.NeedColumn = "1";
+    options.LevelColumn = "2";
+    options.Encoding = cli::TEncodingChoice::Utf8;
+    cli::TTableReader reader(options, input);
+    std::vector<bool> named;
+    cli::TRecord record;
+    while (reader.Next(record)) {
+        named.push_back(reader.Problem(record).has_value());
+    }
+    return named;
+}
+
+// The reader checks the text ahead of a record for UTF-8 in one pass, a
+// vector's width at a time, and takes the records it found sound on trust.
+// A fault at every place in two widths, at a record's end (just before its
+// line end) or inside it, is named in its own record and in no other.
+TEST(TableReader, NamesEachRecordThatIsNotUtf8AndNoOther) {
+    const std::string faults[] = {"\xFF", "\xE4\xB8", "\xED\xA0\x80", "\x80", "\xF4\x90\x80\x80"};
+    const std::string good = "\xE4\xBA\x94,\xF0\x9F\x98\x80\n";
+    for (const std::string& fault : faults) {
+        for (size_t before = 0; before <= 70; ++before) {
+            const std::string atEnd = std::string(before, 'y') + "\xC3\xA9" + fault;
+            const std::string inside = atEnd + "\xE5\xB1\xA0";
+            for (const std::string& bad : {atEnd, inside}) {
+                EXPECT_EQ(NamedNotUtf8(good + bad + "\n" + good), (std::vector{false, true, false}))
+                    << before << " bytes before " << testing::PrintToString(bad);
+                EXPECT_EQ(NamedNotUtf8(good + bad), (std::vector{false, true}))
+                    << before << " bytes before " << testing::PrintToString(bad) << " at the end";
+            }
+        }
+    }
 }
 
 TEST(TableReader, TakesTheDelimiterFromTheFirstLineOutsideQuotes) {

@@ -33,6 +33,15 @@ std::string Hex(std::string_view text) {
     return hex;
 }
 
+// Where a short text is also put in ASCII to reach the check's vector path,
+// which takes 32 bytes at a time in two halves: across the halves, across
+// two vectors with the text's end in the second, and ending the first.
+struct TFrame {
+    size_t Before;
+    size_t After;
+};
+constexpr TFrame Frames[] = {{14, 18}, {30, 0}, {28, 0}};
+
 // Checks texts one at a time and tells the first that the two disagree on,
 // rather than failing millions of times over.
 class TVerdicts {
@@ -42,10 +51,25 @@ public:
             disagreement_ = Hex(text) + (ValidByCore(text) ? "is valid" : "is not valid");
         }
     }
+    void CheckFramed(std::string_view text) {
+        if (!disagreement_.empty()) {
+            return;
+        }
+        const bool valid = ValidByCore(text);
+        for (const TFrame frame : Frames) {
+            framed_.assign(frame.Before, 'a').append(text).append(frame.After, 'a');
+            if (cli::IsValidUtf8(framed_) != valid) {
+                disagreement_ = Hex(text) + (valid ? "is valid" : "is not valid") + " after " +
+                                std::to_string(frame.Before) + " ASCII bytes";
+                return;
+            }
+        }
+    }
     const std::string& Disagreement() const { return disagreement_; }
 
 private:
     std::string disagreement_;
+    std::string framed_;
 };
 
 TEST(Utf8CrossCheck, EveryOneAndTwoByteSequence) {
@@ -53,9 +77,11 @@ TEST(Utf8CrossCheck, EveryOneAndTwoByteSequence) {
     for (unsigned first = 0; first < 256; ++first) {
         const char one[] = {static_cast<char>(first)};
         verdicts.Check({one, 1});
+        verdicts.CheckFramed({one, 1});
         for (unsigned second = 0; second < 256; ++second) {
             const char two[] = {static_cast<char>(first), static_cast<char>(second)};
             verdicts.Check({two, 2});
+            verdicts.CheckFramed({two, 2});
         }
     }
     EXPECT_EQ(verdicts.Disagreement(), "");
@@ -94,6 +120,28 @@ INSTANTIATE_TEST_SUITE_P(, Utf8FourByteLead, testing::Range(0xF0u, 0xF5u),
 constexpr unsigned char RangeEnds[] = {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
                                        0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED,
                                        0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
+
+// The vector path tells bytes apart only by these ranges (by each byte's
+// halves, and whether it is E0 or F0 and above), so three and four bytes of
+// them, framed, reach every case it has.
+TEST(Utf8CrossCheck, VectorPathOnThreeAndFourRangeEnds) {
+    TVerdicts verdicts;
+    for (const unsigned char a : RangeEnds) {
+        for (const unsigned char b : RangeEnds) {
+            for (const unsigned char c : RangeEnds) {
+                const char three[] = {static_cast<char>(a), static_cast<char>(b),
+                                      static_cast<char>(c)};
+                verdicts.CheckFramed({three, 3});
+                for (const unsigned char d : RangeEnds) {
+                    const char four[] = {static_cast<char>(a), static_cast<char>(b),
+                                         static_cast<char>(c), static_cast<char>(d)};
+                    verdicts.CheckFramed({four, 4});
+                }
+            }
+        }
+    }
+    EXPECT_EQ(verdicts.Disagreement(), "");
+}
 
 // Four bytes of those, after 0 to 8 ASCII bytes and before 8, so that the
 // eight-at-a-time ASCII step meets each sequence at every offset.

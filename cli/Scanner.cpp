@@ -1,0 +1,319 @@
+#include "cli/Scanner.h"
+
+#include <algorithm>
+#include <cstring>
+
+// Only x86-64 has SSE2 in every processor; the 32-bit Windows build and
+// WebAssembly take the scalar paths.
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+#define TESSOLVA_X86_VECTORS 1
+#include <immintrin.h>
+#endif
+
+namespace cli {
+
+namespace {
+
+bool vectorPaths = true; // what UseVectorPaths last said
+
+bool IsGbkLead(unsigned byte) {
+    return byte >= 0x81 && byte <= 0xFE;
+}
+
+using TMasks = TStructuralScanner::TMasks;
+
+TMasks ScalarMasks(const TStopBytes& stops, const char* block) {
+    TMasks masks;
+    for (size_t i = 0; i < TStructuralScanner::BlockSize; ++i) {
+        masks.Stops |= uint64_t{stops.Flags[static_cast<unsigned char>(block[i])]} << i;
+        masks.Delimiters |= uint64_t{block[i] == stops.Delimiter} << i;
+    }
+    return masks;
+}
+
+#ifdef TESSOLVA_X86_VECTORS
+
+TMasks Sse2Masks(const TStopBytes& stops, const char* block) {
+    TMasks masks;
+    for (size_t part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+        const __m128i delimiters = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(stops.Delimiter));
+        __m128i hits = delimiters;
+        for (size_t i = 0; i < stops.AsciiCount; ++i) {
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(stops.Ascii[i])));
+        }
+        if (stops.Leads) { // 0x81 to 0xFE are, as signed bytes, above -128 and below -1
+            hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-128)),
+                                                    _mm_cmpgt_epi8(_mm_set1_epi8(-1), bytes)));
+        }
+        masks.Stops |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(hits))} << (16 * part);
+        masks.Delimiters |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(delimiters))}
+                            << (16 * part);
+    }
+    return masks;
+}
+
+__attribute__((target("avx2"))) TMasks Avx2Masks(const TStopBytes& stops, const char* block) {
+    TMasks masks;
+    for (size_t half = 0; half < 2; ++half) {
+        const __m256i bytes =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * half));
+        const __m256i delimiters = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(stops.Delimiter));
+        __m256i hits = delimiters;
+        for (size_t i = 0; i < stops.AsciiCount; ++i) {
+            hits =
+                _mm256_or_si256(hits, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(stops.Ascii[i])));
+        }
+        if (stops.Leads) {
+            hits = _mm256_or_si256(
+                hits, _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-128)),
+                                       _mm256_cmpgt_epi8(_mm256_set1_epi8(-1), bytes)));
+        }
+        masks.Stops |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hits))} << (32 * half);
+        masks.Delimiters |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(delimiters))}
+                            << (32 * half);
+    }
+    return masks;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// UTF-8 checked 32 bytes at a time by looking up each pair of bytes' high
+// and low halves in three tables (Keiser and Lemire, "Validating UTF-8 in
+// less than one instruction per byte", 2021). Each bit of a table entry is
+// one way a pair of bytes can be wrong; a pair is wrong when all three
+// tables agree on a bit. What a pair cannot show, a third or fourth byte
+// that should continue a character, is checked from the bytes 2 and 3 back.
+namespace utf8 {
+
+constexpr uint8_t TooShort = 1 << 0;  // a lead not followed by a continuation
+constexpr uint8_t TooLong = 1 << 1;   // a continuation after ASCII
+constexpr uint8_t Overlong3 = 1 << 2; // E0 80..9F
+constexpr uint8_t TooLarge = 1 << 3;  // F4 90.. and above
+constexpr uint8_t Surrogate = 1 << 4; // ED A0..BF
+constexpr uint8_t Overlong2 = 1 << 5; // C0, C1
+constexpr uint8_t TooLarge1000 = 1 << 6;
+constexpr uint8_t Overlong4 = 1 << 6; // F0 80..8F
+constexpr uint8_t TwoContinuations = 1 << 7;
+constexpr uint8_t Carry = TooShort | TooLong | TwoContinuations;
+
+// The entries for a byte's high half, then for its low half, both the first
+// of a pair; then for the high half of the second.
+constexpr uint8_t FirstHigh[16] = {
+    TooLong,
+    TooLong,
+    TooLong,
+    TooLong,
+    TooLong,
+    TooLong,
+    TooLong,
+    TooLong,
+    TwoContinuations,
+    TwoContinuations,
+    TwoContinuations,
+    TwoContinuations,
+    TooShort | Overlong2,
+    TooShort,
+    TooShort | Overlong3 | Surrogate,
+    TooShort | TooLarge | TooLarge1000 | Overlong4,
+};
+constexpr uint8_t FirstLow[16] = {
+    Carry | Overlong3 | Overlong2 | Overlong4,
+    Carry | Overlong2,
+    Carry,
+    Carry,
+    Carry | TooLarge,
+    Carry | TooLarge | TooLarge1000,
+    Carry | TooLarge | TooLarge1000,
+    Carry | TooLarge | TooLarge1000,
+    Carry | TooLarge | TooLarge1000,
+    Carry | TooLarge | TooLarge1000,
+    Carry | TooLarge | TooLarge1000,
+    Carry | TooLarge | TooLarge1000,
+    Carry | TooLarge | TooLarge1000,
+    Carry | TooLarge | TooLarge1000 | Surrogate,
+    Carry | TooLarge | TooLarge1000,
+    Carry | TooLarge | TooLarge1000,
+};
+constexpr uint8_t SecondHigh[16] = {
+    TooShort,
+    TooShort,
+    TooShort,
+    TooShort,
+    TooShort,
+    TooShort,
+    TooShort,
+    TooShort,
+    TooLong | Overlong2 | TwoContinuations | Overlong3 | TooLarge1000 | Overlong4,
+    TooLong | Overlong2 | TwoContinuations | Overlong3 | TooLarge,
+    TooLong | Overlong2 | TwoContinuations | Surrogate | TooLarge,
+    TooLong | Overlong2 | TwoContinuations | Surrogate | TooLarge,
+    TooShort,
+    TooShort,
+    TooShort,
+    TooShort,
+};
+
+__attribute__((target("avx2"))) __m256i Table(const uint8_t (&entries)[16]) {
+    const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries));
+    return _mm256_broadcastsi128_si256(half);
+}
+
+struct TState {
+    __m256i FirstHigh, FirstLow, SecondHigh;
+    __m256i Previous;   // the last 32 bytes checked
+    __m256i Incomplete; // nonzero where they end inside a character
+    __m256i Error;
+};
+
+// The 32 bytes that end N bytes before input's end.
+template <int N> __attribute__((target("avx2"))) __m256i Before(__m256i input, __m256i previous) {
+    return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(previous, input, 0x21), 16 - N);
+}
+
+__attribute__((target("avx2"))) __m256i HighHalves(__m256i bytes) {
+    return _mm256_and_si256(_mm256_srli_epi16(bytes, 4), _mm256_set1_epi8(0x0F));
+}
+
+__attribute__((target("avx2"))) void Check(TState& state, __m256i input) {
+    if (_mm256_movemask_epi8(input) == 0) {
+        state.Error = _mm256_or_si256(state.Error, state.Incomplete);
+        state.Incomplete = _mm256_setzero_si256();
+        state.Previous = input;
+        return;
+    }
+    const __m256i first = Before<1>(input, state.Previous);
+    const __m256i pairs = _mm256_and_si256(
+        _mm256_and_si256(
+            _mm256_shuffle_epi8(state.FirstHigh, HighHalves(first)),
+            _mm256_shuffle_epi8(state.FirstLow, _mm256_and_si256(first, _mm256_set1_epi8(0x0F)))),
+        _mm256_shuffle_epi8(state.SecondHigh, HighHalves(input)));
+    // Two bytes back a lead of three or four bytes, three back one of four:
+    // this byte must continue it, which the pair tables marked as wrong.
+    const __m256i third = _mm256_subs_epu8(Before<2>(input, state.Previous),
+                                           _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    const __m256i fourth = _mm256_subs_epu8(Before<3>(input, state.Previous),
+                                            _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    const __m256i continues =
+        _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+    state.Error = _mm256_or_si256(state.Error, _mm256_xor_si256(continues, pairs));
+    // The last three bytes: a lead of four, three or two bytes.
+    const __m256i lastLeads =
+        _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xF0 - 1),
+                         static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
+    state.Incomplete = _mm256_subs_epu8(input, lastLeads);
+    state.Previous = input;
+}
+
+__attribute__((target("avx2"))) size_t Avx2SoundPrefix(std::string_view text) {
+    TState state{Table(FirstHigh),       Table(FirstLow),        Table(SecondHigh),
+                 _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    const char* data = text.data();
+    size_t at = 0;
+    for (; at + 32 <= text.size(); at += 32) {
+        Check(state, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at)));
+        if (_mm256_testz_si256(state.Error, state.Error) == 0) {
+            break;
+        }
+    }
+    return at;
+}
+
+__attribute__((target("avx2"))) bool Avx2Valid(std::string_view text) {
+    TState state{Table(FirstHigh),       Table(FirstLow),        Table(SecondHigh),
+                 _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    const char* data = text.data();
+    size_t at = 0;
+    for (; at + 32 <= text.size(); at += 32) {
+        Check(state, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at)));
+    }
+    if (at < text.size()) {
+        // NULs after the end: a character cut off there is too short.
+        char padded[32] = {};
+        std::memcpy(padded, data + at, text.size() - at);
+        Check(state, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(padded)));
+    }
+    const __m256i error = _mm256_or_si256(state.Error, state.Incomplete);
+    return _mm256_testz_si256(error, error) != 0;
+}
+
+} // namespace utf8
+
+#endif
+
+} // namespace
+
+TStructuralScanner::TStructuralScanner(const bool (&special)[256], char delimiter) {
+    std::copy(std::begin(special), std::end(special), std::begin(stops_.Flags));
+    stops_.Delimiter = delimiter;
+    bool everyLead = true;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        if (byte == static_cast<unsigned char>(delimiter)) {
+            continue; // compared on its own
+        }
+        if (!special[byte]) {
+            everyLead = everyLead && !IsGbkLead(byte);
+        } else if (byte < 0x80 && stops_.AsciiCount < std::size(stops_.Ascii)) {
+            stops_.Ascii[stops_.AsciiCount++] = static_cast<char>(byte);
+        } else if (IsGbkLead(byte)) {
+            stops_.Leads = true;
+        } else {
+            stops_.Vector = false;
+        }
+    }
+    stops_.Vector = stops_.Vector && (everyLead || !stops_.Leads);
+    masksOf_ = ScalarMasks;
+#ifdef TESSOLVA_X86_VECTORS
+    if (vectorPaths && stops_.Vector) {
+        masksOf_ = HasAvx2() ? Avx2Masks : Sse2Masks;
+    }
+#endif
+}
+
+void TStructuralScanner::Load(const char* data, size_t available) {
+    blockBegin_ = reinterpret_cast<uintptr_t>(data);
+    if (available >= BlockSize) {
+        blockLength_ = BlockSize;
+        block_ = masksOf_(stops_, data);
+        return;
+    }
+    // The end of the text: what lies past it is not the text's, and may be
+    // no memory at all.
+    char padded[BlockSize] = {};
+    std::memcpy(padded, data, available);
+    blockLength_ = available;
+    const uint64_t inText = (uint64_t{1} << available) - 1;
+    block_ = masksOf_(stops_, padded);
+    block_.Stops &= inText;
+    block_.Delimiters &= inText;
+}
+
+void UseVectorPaths(bool use) {
+    vectorPaths = use;
+}
+
+std::optional<bool> VectorUtf8Verdict(std::string_view text) {
+#ifdef TESSOLVA_X86_VECTORS
+    if (vectorPaths && HasAvx2()) {
+        return utf8::Avx2Valid(text);
+    }
+#endif
+    (void)text;
+    return std::nullopt;
+}
+
+size_t VectorUtf8SoundPrefix(std::string_view text) {
+#ifdef TESSOLVA_X86_VECTORS
+    if (vectorPaths && HasAvx2()) {
+        return utf8::Avx2SoundPrefix(text);
+    }
+#endif
+    (void)text;
+    return 0;
+}
+
+} // namespace cli
