@@ -11,6 +11,9 @@ std::optional<std::string> ValidateChangeOptions(const TSettings& settings) {
     if (settings.InPlace && (settings.List || settings.SqlTable)) {
         return _("--in-place writes the table itself, not with --list or --sql");
     }
+    if (settings.Bom && (settings.List || settings.SqlTable)) {
+        return _("--bom marks the table written, not with --list or --sql");
+    }
     if (settings.Dialect && !settings.SqlTable) {
         return _("--dialect goes with --sql");
     }

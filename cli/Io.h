@@ -22,6 +22,12 @@ bool IsInteractive(int descriptor);
 
 TIoResult ReadSome(int descriptor, char* data, size_t size);
 TIoResult WriteSome(int descriptor, const char* data, size_t size);
+// Writes text for a person, UTF-8 inside, as its reader's system reads text:
+// on Windows a file or a pipe gets it in the console's code page (the ANSI
+// one without a console), as Windows' own tools write, a character the code
+// page lacks as its default character ("?"); a console gets it as from
+// WriteSome. Elsewhere text is UTF-8 and this is WriteSome.
+TIoResult WriteText(int descriptor, const char* data, size_t size);
 
 // The reader of the output went away: a pipe's other end was closed.
 bool IsBrokenPipe(int error);

@@ -20,7 +20,8 @@ namespace {
 constexpr const char* Introduction = N_(R"(
 pack, split and explain given no values, or "-", read records from standard
 input, one a line, fields separated by blanks or tabs, and write one line for
-each. Input may be UTF-8 or, after a byte-order mark, UTF-16; output is UTF-8.
+each. Input may be UTF-8 or, after a byte-order mark, UTF-16; output is UTF-8
+(from needlevel.exe to a file or a pipe, see --output-encoding).
 Values are decimal or hexadecimal ("$FFFF0002", "0x10", "x10"); "--" before
 them lets a value begin with "-" ("needlevel pack -- -5 1").
 
@@ -115,6 +116,11 @@ int RunCommand(const TCommand& command, std::span<const std::string> args, TInpu
         return Misuse(err, *problem);
     }
     const TSettings& settings = std::get<TSettings>(parsed);
+    if (settings.Utf8Text) {
+        // For a script: text goes out as its UTF-8 bytes wherever it goes.
+        Carry(out, TOutputBuffer::TContent::Bytes);
+        Carry(err, TOutputBuffer::TContent::Bytes);
+    }
     if (settings.Help) {
         WriteCommandUsage(out, command);
         return 0;

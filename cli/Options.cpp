@@ -126,6 +126,19 @@ std::optional<std::string> SetDialect(TSettings& settings, const std::string& va
     return std::nullopt;
 }
 
+std::optional<std::string> SetBom(TSettings& settings, const std::string&) {
+    settings.Bom = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> SetOutputEncoding(TSettings& settings, const std::string& value) {
+    if (!SameIgnoringCase(value, "utf-8") && !SameIgnoringCase(value, "utf8")) {
+        return _("--output-encoding takes utf-8");
+    }
+    settings.Utf8Text = true;
+    return std::nullopt;
+}
+
 std::optional<std::string> SetHelp(TSettings& settings, const std::string&) {
     settings.Help = true;
     return std::nullopt;
@@ -183,6 +196,18 @@ constexpr std::array OptionTable{
             ChangeCommands, SetInPlace},
     TOption{"--dialect", "D", N_("the statements' SQL (the first by default):"), ChangeCommands,
             SetDialect},
+    TOption{"--bom", "",
+            N_("a UTF-8 byte-order mark before a UTF-8 table that has\n"
+               "none, for Excel, which reads a table without one in the\n"
+               "ANSI code page"),
+            "annotate set apply", SetBom},
+    TOption{"--output-encoding", "E",
+            N_("utf-8: text for a person (help, results, findings,\n"
+               "messages) in UTF-8 in a file or a pipe, as scripts read\n"
+               "it, not in the console's code page as on Windows by\n"
+               "default; tables keep their own encoding, and elsewhere\n"
+               "text is UTF-8 anyway"),
+            "*", SetOutputEncoding},
     TOption{"--help", "", N_("this help; -h too"), "*", SetHelp},
 };
 

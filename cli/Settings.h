@@ -18,6 +18,8 @@ struct TSettings {
     std::optional<std::string> SqlTable;
     std::optional<std::string> InPlace; // the suffix of the backup, "" for none
     std::optional<TDialect> Dialect;
+    bool Bom = false;      // a UTF-8 byte-order mark added to a UTF-8 table without one
+    bool Utf8Text = false; // text for a person in UTF-8 in a file or a pipe, too
     bool Help = false;
     std::vector<std::string> Operands; // the values, or the FILE
 };

@@ -46,6 +46,10 @@ TIoResult WriteSome(int descriptor, const char* data, size_t size) {
     return Uninterrupted([&] { return write(descriptor, data, size); });
 }
 
+TIoResult WriteText(int descriptor, const char* data, size_t size) {
+    return WriteSome(descriptor, data, size);
+}
+
 bool IsBrokenPipe(int error) {
     return error == EPIPE;
 }

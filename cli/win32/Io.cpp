@@ -1,5 +1,6 @@
 #include "cli/Io.h"
 
+#include "cli/Messages.h"
 #include "cli/win32/Wide.h"
 
 #include <algorithm>
@@ -60,7 +61,8 @@ bool IsHighSurrogate(wchar_t unit) {
 // A console shows and takes UTF-16 whatever its code page is, so the program
 // talks to it in UTF-16 and keeps UTF-8 inside: a Chinese console (code page
 // 936) shows the text right, and typed text arrives as UTF-8. What each
-// console stream holds between calls lives here.
+// console stream holds between calls lives here, and a file's or a pipe's
+// text waits here for the rest of a character a write cut.
 struct TConsoleStream {
     std::string UnwrittenTail; // the start of a character a write cut
     std::string UnreadText;    // read and turned into UTF-8, not yet handed out
@@ -101,6 +103,56 @@ TIoResult WriteConsoleStream(HANDLE console, TConsoleStream& stream, const char*
     text.resize(whole);
     if (!WriteToConsole(console, ForConsole(text))) {
         return {0, EIO};
+    }
+    return {size, 0};
+}
+
+// The code page Windows' own tools write text in to a file or a pipe, where
+// "more" and "findstr" read it.
+UINT TextCodePage() {
+    const UINT console = GetConsoleOutputCP(); // 0 for a process without a console
+    return console != 0 ? console : GetACP();
+}
+
+int ToCodePage(UINT page, DWORD flags, std::wstring_view text, char* out, int size) {
+    return WideCharToMultiByte(page, flags, text.data(), static_cast<int>(text.size()), out, size,
+                               nullptr, nullptr);
+}
+
+// A character the code page lacks becomes its default character, as it does
+// in Windows' own tools, never a look-alike: "?" shows that something is
+// missing. Some code pages (GB18030, UTF-7) take no flags.
+std::string InCodePage(std::string_view utf8, UINT page) {
+    const std::wstring wide = Widen(utf8);
+    if (wide.empty()) {
+        return {};
+    }
+    DWORD flags = WC_NO_BEST_FIT_CHARS;
+    int size = ToCodePage(page, flags, wide, nullptr, 0);
+    if (size == 0 && GetLastError() == ERROR_INVALID_FLAGS) {
+        flags = 0;
+        size = ToCodePage(page, flags, wide, nullptr, 0);
+    }
+    std::string text(static_cast<size_t>(std::max(size, 0)), '\0');
+    ToCodePage(page, flags, wide, text.data(), size);
+    return text;
+}
+
+TIoResult WriteTextInCodePage(int descriptor, UINT page, const char* data, size_t size) {
+    TConsoleStream& stream = StreamOf(descriptor);
+    std::string text = std::move(stream.UnwrittenTail);
+    text.append(data, size);
+    const size_t whole = WholeCharacters(text);
+    stream.UnwrittenTail = text.substr(whole);
+    text.resize(whole);
+    const std::string converted = InCodePage(text, page);
+    for (size_t at = 0; at < converted.size();) {
+        const TIoResult result =
+            WriteSome(descriptor, converted.data() + at, converted.size() - at);
+        if (result.Error != 0 || result.Count == 0) {
+            return {0, result.Error != 0 ? result.Error : EIO};
+        }
+        at += result.Count;
     }
     return {size, 0};
 }
@@ -149,6 +201,25 @@ TIoResult ReadConsoleStream(HANDLE console, TConsoleStream& stream, char* data, 
     return {count, 0};
 }
 
+// The C runtime's words for the errors a file or a pipe gives the tool, in
+// the user's language: its own strerror speaks English only.
+struct TErrorText {
+    int Error;
+    const char* Text; // marked N_
+};
+constexpr TErrorText ErrorTexts[] = {
+    {ENOENT, N_("No such file or directory")},
+    {EACCES, N_("Permission denied")},
+    {EEXIST, N_("File exists")},
+    {EISDIR, N_("Is a directory")},
+    {ENOSPC, N_("No space left on device")},
+    {EPIPE, N_("Broken pipe")},
+    {EIO, N_("Input/output error")},
+    {EINVAL, N_("Invalid argument")},
+    {EBADF, N_("Bad file descriptor")},
+    {EMFILE, N_("Too many open files")},
+};
+
 } // namespace
 
 int OpenForReading(const std::string& path, int& error) {
@@ -196,11 +267,24 @@ TIoResult WriteSome(int descriptor, const char* data, size_t size) {
     return {static_cast<size_t>(count), 0};
 }
 
+TIoResult WriteText(int descriptor, const char* data, size_t size) {
+    const UINT page = TextCodePage();
+    if (ConsoleOf(descriptor) || page == CP_UTF8) {
+        return WriteSome(descriptor, data, size);
+    }
+    return WriteTextInCodePage(descriptor, page, data, size);
+}
+
 bool IsBrokenPipe(int error) {
     return error == EPIPE;
 }
 
 std::string ErrorText(int error) {
+    for (const auto& [number, text] : ErrorTexts) {
+        if (number == error) {
+            return _(text);
+        }
+    }
     return std::strerror(error);
 }
 

@@ -58,6 +58,24 @@ macro(compare_stream label actual key)
     endif()
 endmacro()
 
+# Without a console needlevel.exe writes text for a person in the ANSI code
+# page (1252 in Wine's C locale), as Windows' own tools do; the cases compare
+# UTF-8, so under Wine a command's arguments ask for it. The command's name
+# is the first argument, without a ";" of its own, so the rest, which may
+# hold an escaped one, is kept as it is.
+function(utf8_text_under_wine args)
+    if(EMULATOR MATCHES "wine" AND NOT "${${args}}" MATCHES "^(-|$)")
+        string(FIND "${${args}}" ";" first_end)
+        if(first_end LESS 0)
+            set(${args} "${${args}};--output-encoding=utf-8" PARENT_SCOPE)
+        else()
+            string(SUBSTRING "${${args}}" 0 ${first_end} command)
+            string(SUBSTRING "${${args}}" ${first_end} -1 rest)
+            set(${args} "${command};--output-encoding=utf-8${rest}" PARENT_SCOPE)
+        endif()
+    endif()
+endfunction()
+
 # expect(<name> [ARGS <arg>...] [STDIN <text> | STDIN_FILE <file>] [IN_DIR <folder>]
 #        [OUT_FILE <file>] [ERR_FILE <file>] OUT|OUT_FIRST_LINE|OUT_MATCHES <text> | OUT_SAME_AS <file>
 #        ERR|ERR_FIRST_LINE|ERR_MATCHES <text> STATUS <code>)
@@ -96,6 +114,7 @@ function(expect name)
     if(NOT DEFINED CASE_IN_DIR)
         set(CASE_IN_DIR "${WORK_DIR}")
     endif()
+    utf8_text_under_wine(CASE_ARGS)
     execute_process(
         COMMAND ${EMULATOR} "${NEEDLEVEL}" ${CASE_ARGS}
         WORKING_DIRECTORY "${CASE_IN_DIR}"
@@ -330,6 +349,34 @@ expect(check_bare_cr_line_ends ARGS check bare-cr.csv IN_DIR "${TABLES}"
 expect(annotate_quiet_on_codes_of_no_kind ARGS annotate STDIN "Need,NeedLevel\n0,0\n0,5\n7,1\n"
     OUT "Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh,NeedLevelRead\n0,0,,,,,,0\n0,5,,,,,,5\n7,1,,,,,,1\n"
     ERR "<stdin>: records read: 3, annotated: 0, with other codes: 3, findings: 0\n" STATUS 0)
+# NeedLevel at the ends of 32 bits and past them, a sign alone, -0, and
+# leading zeros, which NeedLevelRead keeps as they were.
+set(level_bounds "Need,NeedLevel\n10,2147483647\n10,2147483648\n10,-2147483648\n10,-2147483649\n10,-0\n10,0000000000000000000131073\n-,5\n10,-\n")
+expect(annotate_level_bounds ARGS annotate STDIN "${level_bounds}"
+    OUT "Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh,NeedLevelRead
+10,2147483647,需要职业与等级,职业(0=战 1=法 2=道),65535,佩戴需要等级,32767,2147483647
+10,2147483648,,,,,,
+10,-2147483648,需要职业与等级,职业(0=战 1=法 2=道),0,佩戴需要等级,32768,-2147483648
+10,-2147483649,,,,,,
+10,-0,需要职业与等级,职业(0=战 1=法 2=道),0,佩戴需要等级,0,0
+10,0000000000000000000131073,需要职业与等级,职业(0=战 1=法 2=道),1,佩戴需要等级,2,0000000000000000000131073
+-,5,,,,,,
+10,-,,,,,,
+"
+    ERR "<stdin>:3: NeedLevel: '2147483648' is not a valid integer value
+<stdin>:5: NeedLevel: '-2147483649' is not a valid integer value
+<stdin>:8: Need: '-' is not a valid integer value
+<stdin>:9: NeedLevel: '-' is not a valid integer value
+<stdin>: records read: 8, annotated: 4, with other codes: 0, findings: 4
+" STATUS 1)
+expect(check_level_bounds ARGS check STDIN "${level_bounds}"
+    OUT "<stdin>:2: the low half of NeedLevel is a class under Need 10: 0, 1 or 2, not 65535
+<stdin>:3: NeedLevel: '2147483648' is not a valid integer value
+<stdin>:5: NeedLevel: '-2147483649' is not a valid integer value
+<stdin>:8: Need: '-' is not a valid integer value
+<stdin>:9: NeedLevel: '-' is not a valid integer value
+"
+    ERR "<stdin>: records read: 8, checked: 4, with other codes: 0, findings: 5\n" STATUS 1)
 set(open_quote "Need,NeedLevel,Name\n10,2621441,\"Sword\n10,5,Bad\n10,7,Bad\n")
 expect(check_quote_never_closed ARGS check STDIN "${open_quote}"
     OUT "<stdin>:2: a quoted field that begins on line 2 is never closed\n"
@@ -531,6 +578,31 @@ expect(set_list_without_the_mark ARGS set --list --rule "need=12 => high=1" item
     IN_DIR "${TABLES}" OUT "items-bom.csv:2: NeedLevel 2621442 -> 65538 (high 40 -> 1)\n"
     ERR "items-bom.csv: rule 1 'need=12 => high=1': 1 changed
 items-bom.csv: records read: 1, changed: 1, findings: 0\n" STATUS 0)
+# --bom gives a UTF-8 table without a mark one, for Excel; nothing else.
+string(ASCII 239 187 191 utf8_mark)
+expect(bom_added_to_a_utf8_table ARGS set --bom --rule "need=10 => high=45"
+    STDIN "Idx,Need,NeedLevel\n1,10,2621441\n" OUT "${utf8_mark}Idx,Need,NeedLevel\n1,10,2949121\n"
+    ERR "<stdin>: rule 1 'need=10 => high=45': 1 changed
+<stdin>: records read: 1, changed: 1, findings: 0\n" STATUS 0)
+expect(bom_kept_on_a_table_that_has_one ARGS annotate --bom items-bom.csv IN_DIR "${TABLES}"
+    OUT_SAME_AS "${expected}/items-bom.csv"
+    ERR "items-bom.csv: records read: 1, annotated: 1, with other codes: 0, findings: 0\n" STATUS 0)
+# The table, and how the message names its encoding.
+set(bom_refused_gbk items-gbk.tsv "(GB18030|GBK \\(code page 936\\))")
+set(bom_refused_utf16 items-utf16.csv UTF-16)
+foreach(name gbk utf16)
+    list(GET bom_refused_${name} 0 table)
+    list(GET bom_refused_${name} 1 encoding)
+    expect(bom_refused_on_${name} ARGS annotate --bom ${table} IN_DIR "${TABLES}" OUT ""
+        ERR_MATCHES "^${table}: --bom marks a UTF-8 table, and the table is ${encoding}: a UTF-8 mark would make it unreadable\n$"
+        STATUS 2)
+endforeach()
+foreach(option --list --sql=items)
+    string(REGEX REPLACE "^--([a-z]+).*" "\\1" name "${option}")
+    expect(bom_refused_with_${name} ARGS apply --bom ${option} --key Idx items.csv
+        IN_DIR "${TABLES}" OUT "" ERR "needlevel: --bom marks the table written, not with --list or --sql
+(needlevel --help tells more)\n" STATUS 2)
+endforeach()
 expect(set_bad_rule_shown ARGS set --rule "need=1${escape} => low=2" STDIN "${editable}" OUT ""
     ERR_FIRST_LINE "needlevel: --rule 'need=1\\x1B => low=2': '1\\x1B' in 'need=1\\x1B' is not a number"
     STATUS 2)
@@ -744,6 +816,21 @@ if(run)
         message("ok   in_place")
     endif()
 endif()
+selected(in_place_bom run)
+if(run)
+    set(table "${WORK_DIR}/needlevel-in-place-bom.csv")
+    file(WRITE "${table}" "Idx,Need,NeedLevel\n1,10,2621440\n")
+    execute_process(COMMAND ${EMULATOR} "${NEEDLEVEL}" set --in-place --bom
+            --rule "need=10 => high=45" needlevel-in-place-bom.csv
+        WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE status ERROR_VARIABLE err)
+    file(READ "${table}" edited)
+    string(ASCII 239 187 191 utf8_mark)
+    if(NOT status EQUAL 0 OR NOT edited STREQUAL "${utf8_mark}Idx,Need,NeedLevel\n1,10,2949120\n")
+        fail(in_place_bom "\n  status: ${status}\n  errors: [${err}]\n  table: [${edited}]")
+    else()
+        message("ok   in_place_bom")
+    endif()
+endif()
 # Output into the input file itself is refused before a byte is read.
 selected(output_is_input run)
 if(run)
@@ -760,7 +847,10 @@ endif()
 # The kinds table: header and first and last rows.
 selected(kinds run)
 if(run)
-execute_process(COMMAND ${EMULATOR} "${NEEDLEVEL}" kinds OUTPUT_VARIABLE kinds RESULT_VARIABLE status)
+set(kinds_args kinds)
+utf8_text_under_wine(kinds_args)
+execute_process(COMMAND ${EMULATOR} "${NEEDLEVEL}" ${kinds_args} OUTPUT_VARIABLE kinds
+    RESULT_VARIABLE status)
 string(REPLACE "\n" ";" rows "${kinds}")
 list(GET rows 0 header)
 list(GET rows 1 first)

@@ -8,9 +8,6 @@ namespace widgets {
 
 namespace {
 
-// The error box's one button.
-constexpr std::string_view OkCaption = "OK";
-
 std::string CssString(std::string_view text) {
     std::string quoted = "\"";
     for (const char c : text) {
@@ -73,10 +70,12 @@ void TApplication::ProcessMessages() {}
 // the page takes no other input until it closes.
 void TApplication::ShowException(std::string_view message) {
     const std::string text = ErrorBoxText(message);
-    const std::string buttons[] = {std::string(OkCaption)};
+    size_t length = 0;
+    char* ok = tessolva_page_ok_caption(&length);
+    const std::string buttons[] = {TakeText(ok, length)};
     const std::string copied = ErrorBoxCopyText(title_, text, buttons);
     tessolva_page_error_box(title_.data(), title_.size(), text.data(), text.size(),
-                            OkCaption.data(), OkCaption.size(), copied.data(), copied.size());
+                            buttons[0].data(), buttons[0].size(), copied.data(), copied.size());
 }
 
 } // namespace widgets

@@ -31,6 +31,8 @@ int tessolva_page_item_count(widgets::TElement list);
 char* tessolva_page_item_text(widgets::TElement list, int row, size_t* length);
 int tessolva_page_item_index(widgets::TElement list);
 void tessolva_page_show(widgets::TElement panel);
+// The error box's button caption, in the language the browser is set to.
+char* tessolva_page_ok_caption(size_t* length);
 // copied is what Ctrl+C in the box copies.
 void tessolva_page_error_box(const char* caption, size_t captionLength, const char* text,
                              size_t textLength, const char* button, size_t buttonLength,

@@ -33,6 +33,16 @@ mergeInto(LibraryManager.library, {
       return pointer;
     },
 
+    // The page's own texts, beside the form's, which are the program's and
+    // stay as they are: Chinese in a browser set to any Chinese, English
+    // elsewhere, marked as English on the page of a Chinese program.
+    ownTexts: function() {
+      if (/^zh\b/i.test(navigator.language)) {
+        return {lang: null, ok: '确定', error: '错误'};
+      }
+      return {lang: 'en', ok: 'OK', error: 'Error'};
+    },
+
     // The boxes and buttons Tab and Shift+Tab move through, in the form's
     // tab order, which is not the order of the page (that follows the
     // screen); the focus stays inside the form.
@@ -334,8 +344,6 @@ mergeInto(LibraryManager.library, {
       icon.setAttribute('class', 'icon');
       icon.setAttribute('viewBox', '0 0 32 32');
       icon.setAttribute('role', 'img');
-      icon.setAttribute('aria-label', 'Error');
-      icon.setAttribute('lang', 'en');
       icon.id = 'ErrorBox.icon';
       var circle = document.createElementNS(svg, 'circle');
       circle.setAttribute('cx', '16');
@@ -354,7 +362,6 @@ mergeInto(LibraryManager.library, {
       var ok = document.createElement('button');
       ok.id = 'ErrorBox.ok';
       ok.type = 'button';
-      ok.lang = 'en'; // the page's OK is always English
       buttons.appendChild(ok);
       box.append(caption, body, buttons);
 
@@ -431,15 +438,28 @@ mergeInto(LibraryManager.library, {
       return box;
     },
 
+    // The texts are set at each showing, in the language the browser has
+    // then; the button's is the one C++ laid the copied text out with.
     showBox: function(message, focusBefore) {
       var box = TessolvaPage.errorBox();
+      var own = TessolvaPage.ownTexts();
+      var icon = document.getElementById('ErrorBox.icon');
+      icon.setAttribute('aria-label', own.error);
+      var ok = document.getElementById('ErrorBox.ok');
+      [icon, ok].forEach(function(element) {
+        if (own.lang) {
+          element.setAttribute('lang', own.lang);
+        } else {
+          element.removeAttribute('lang');
+        }
+      });
       document.getElementById('ErrorBox.caption').textContent = message.caption;
       document.getElementById('ErrorBox.text').textContent = message.text;
-      document.getElementById('ErrorBox.ok').textContent = message.button;
+      ok.textContent = message.button;
       box.tessolvaCopied = message.copied;
       box.tessolvaFocusBefore = focusBefore;
       box.showModal();
-      document.getElementById('ErrorBox.ok').focus();
+      ok.focus();
     },
 
     fit: function(panel) {
@@ -642,6 +662,12 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('resize', function() {
       TessolvaPage.fit(panel);
     });
+  },
+
+  // The error box's one button, in the language of the page's own texts.
+  tessolva_page_ok_caption__deps: ['$TessolvaPage'],
+  tessolva_page_ok_caption: function(lengthOut) {
+    return TessolvaPage.encode(TessolvaPage.ownTexts().ok, lengthOut);
   },
 
   // Modal: the page behind it takes no click or key until it closes, and

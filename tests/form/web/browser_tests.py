@@ -53,7 +53,9 @@ def song_width(text):
     return sum(6 if ord(c) < 0x80 else 12 for c in text)
 
 
-def start_browser():
+def start_browser(languages='en-US,en'):
+    """A browser set to the languages given, as its settings set them, so that
+    the page's own texts are the same whatever the tester's locale."""
     options = webdriver.ChromeOptions()
     options.binary_location = '/usr/bin/chromium'
     arguments = ['--headless=new', '--disable-gpu', '--disable-background-networking',
@@ -66,6 +68,7 @@ def start_browser():
         arguments.append('--no-sandbox')  # Chromium's sandbox refuses to run as root
     for argument in arguments:
         options.add_argument(argument)
+    options.add_experimental_option('prefs', {'intl.accept_languages': languages})
     options.set_capability('goog:loggingPrefs', {'browser': 'ALL', 'performance': 'ALL'})
     browser = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
     browser.execute_cdp_cmd('Network.enable', {})
@@ -682,6 +685,69 @@ class ScreenReaders(PageTest):
         page.click('Button2')
         self.assertEqual(page.accessible('ErrorBox'), ('alertdialog', 'Tessolva'))
         self.expect_error_box("'abc' is not a valid integer value.")
+
+
+class PageLanguage(unittest.TestCase):
+    """The page's own texts, not the form's, in the language the browser is set to."""
+
+    LANGUAGES = [  # the browser's languages; the box's button, its icon's name, their language
+        ('zh-CN,zh', '确定', '错误', 'zh-CN'),
+        ('zh-TW,zh', '确定', '错误', 'zh-CN'),
+        ('zh', '确定', '错误', 'zh-CN'),
+        ('en-US,en', 'OK', 'Error', 'en'),
+        ('de-DE,de', 'OK', 'Error', 'en'),
+    ]
+
+    def open_box(self, languages):
+        browser = start_browser(languages)
+        self.addCleanup(browser.quit)
+        browser.execute_cdp_cmd('DOM.enable', {})
+        browser.execute_cdp_cmd('Accessibility.enable', {})
+        page = Page(browser)
+        page.js("""window.addEventListener('copy', e => {
+                       window.copied = e.clipboardData.getData('text/plain'); });""")
+        page.pick_with_mouse(0)
+        page.type('Edit4', 'abc')
+        page.click('Button2')
+        return page
+
+    def test_the_error_box_speaks_the_browsers_language(self):
+        for languages, ok, error, language in self.LANGUAGES:
+            with self.subTest(languages):
+                page = self.open_box(languages)
+                self.assertEqual(page.js("return navigator.language"), languages.split(',')[0])
+                self.assertEqual(page.error_box()['buttons'], [ok])
+                self.assertEqual(page.accessible('ErrorBox.ok'), ('button', ok))
+                self.assertEqual(page.accessible('ErrorBox.icon')[1], error)
+                self.assertEqual(page.js("""return ['ErrorBox.icon', 'ErrorBox.ok'].map(
+                    id => document.getElementById(id).closest('[lang]').getAttribute('lang'))"""),
+                                 [language, language])
+                # The copied box names its button as shown.
+                page.press('C', CONTROL)
+                self.assertEqual(page.js("return window.copied").split('\n')[-3], ok + '   ')
+                page.press('Enter')
+                self.assertIsNone(page.error_box())
+                self.assertEqual([e['message'] for e in page.browser.get_log('browser')], [])
+
+    def test_without_javascript_the_page_says_so_in_both_languages(self):
+        browser = start_browser('en-US,en')
+        self.addCleanup(browser.quit)
+        browser.execute_cdp_cmd('Emulation.setScriptExecutionDisabled', {'value': True})
+        browser.get(PAGE_URL)
+        root = browser.execute_cdp_cmd('DOM.getDocument', {})['root']['nodeId']
+        lines = []
+        for selector in ('noscript p:not([lang])', 'noscript p[lang="en"]'):
+            node = browser.execute_cdp_cmd('DOM.querySelector', {'nodeId': root, 'selector': selector})
+            self.assertNotEqual(node['nodeId'], 0, selector)
+            html = browser.execute_cdp_cmd('DOM.getOuterHTML', {'nodeId': node['nodeId']})['outerHTML']
+            lines.append(html)
+        self.assertIn('JavaScript', lines[0])
+        self.assertRegex(lines[0], '[\u4e00-\u9fff]')  # the page's own language, Chinese
+        self.assertIn('Tessolva needs JavaScript.', lines[1])
+        # As a person sees it: shown, not hidden away.
+        shown = browser.execute_cdp_cmd('Accessibility.getFullAXTree', {})['nodes']
+        names = {n.get('name', {}).get('value', '') for n in shown if not n.get('ignored')}
+        self.assertIn('Tessolva needs JavaScript.', names)
 
 
 class Failures(PageTest):
