@@ -463,6 +463,9 @@ TEST_F(Form, ScreenReadersNameTheListAfterItsLabel) {
             << "Wine's oleacc names no combo box; Windows' proxy takes the label before it";
     }
     EXPECT_EQ(driver->AccessibleName(form.ComboBox1), form.Label4.Caption());
+    // Qt's combo box would take the name of its current row from here on.
+    driver->PickWithKeyboard(2);
+    EXPECT_EQ(driver->AccessibleName(form.ComboBox1), form.Label4.Caption());
 }
 
 TEST_F(Form, EscapeLeavesTheWindowOpenAndUnchanged) {
@@ -626,7 +629,8 @@ class LongPaste : public Form, public testing::WithParamInterface<LongPasteCase>
 
 TEST_P(LongPaste, StaysWholeAndItsErrorBoxStaysShort) {
     if (GetParam().length > 100'000 && driver->UnderWine()) {
-        GTEST_SKIP() << "Wine's edit box slows down with the square of its length";
+        GTEST_SKIP() << "Wine's edit box slows down with the square of a run of digits' length "
+                        "(in its bidi pass)";
     }
     driver->PickWithMouse(0);
     const std::string digits(GetParam().length, '7');

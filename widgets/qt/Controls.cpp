@@ -4,6 +4,9 @@
 #include "widgets/BitmapStrikes.h"
 #include "widgets/qt/Peers.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QByteArray>
 #include <QComboBox>
@@ -12,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRawFont>
+#include <QStringList>
 #include <QValidator>
 #include <algorithm>
 #include <cstdint>
@@ -75,6 +79,66 @@ protected:
         QPushButton::keyPressEvent(event);
     }
 };
+
+// The list the form makes; a plain QComboBox elsewhere keeps Qt's own interface.
+class TNamedComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+};
+
+// On Linux Qt names a combo box after its current row, and after its label
+// only while no row is chosen; a screen reader would then announce the kind
+// chosen instead of "选择穿戴条件:". This interface keeps the label's caption
+// as the name, whatever the row, and gives the row as the value. The rest is
+// what Qt's own combo box interface offers: the open list as its one child,
+// and an action that opens it.
+class TNamedComboBoxAccessible : public QAccessibleWidget {
+public:
+    explicit TNamedComboBoxAccessible(QComboBox* combo)
+        : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) {
+            return Combo().currentText();
+        }
+        return QAccessibleWidget::text(kind); // the name: the label whose buddy it is
+    }
+
+    int childCount() const override { return 1; }
+
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(Combo().view()) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() == Combo().view() ? 0 : -1;
+    }
+
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override {
+        if (action == showMenuAction() || action == pressAction()) {
+            Combo().showPopup();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+
+private:
+    QComboBox& Combo() const { return *static_cast<QComboBox*>(widget()); }
+};
+
+// Qt asks the factories for each class of the object, most derived first;
+// TNamedComboBox has no meta-object of its own, so it comes as "QComboBox".
+QAccessibleInterface* NamedComboBoxAccessible(const QString& className, QObject* object) {
+    auto* combo = dynamic_cast<TNamedComboBox*>(object);
+    if (className != u"QComboBox" || !combo) {
+        return nullptr;
+    }
+    return new TNamedComboBoxAccessible(combo); // Qt's accessibility cache owns it
+}
 
 bool HasBitmapStrike(const QFont& font, int pixels) {
     const QByteArray table = QRawFont::fromFont(font).fontTable("EBLC");
@@ -205,7 +269,11 @@ void TButton::SetDefaultLook(bool on) {
 }
 
 TComboBox::TComboBox(TForm& owner, const TLayoutRow& row)
-    : TControl(owner, row.Name, MakePeer<QComboBox>(owner, row)) {
+    : TControl(owner, row.Name, MakePeer<TNamedComboBox>(owner, row)) {
+    [[maybe_unused]] static const bool factoryInstalled = [] {
+        QAccessible::installFactory(NamedComboBoxAccessible);
+        return true;
+    }();
     auto& combo = Native<QComboBox>(*this);
     combo.setEditable(false);
     // activated is the user's pick only; filling or setting the index never raises it.

@@ -75,8 +75,7 @@ public:
         Act([&] {
             ClickOnScreen(edit.Peer().Handle, {4, 4});
             SelectAllAndDelete(edit.Peer().Handle);
-            // What Ctrl+V does in an edit box.
-            PostMessageW(edit.Peer().Handle, WM_PASTE, 0, 0);
+            PressWithControl('V');
         });
     }
 
@@ -323,10 +322,7 @@ private:
             // The box reads the keys after this tick; it is read at the next.
             driver.copyPressed_ = true;
             ClearClipboard();
-            SendKey(VK_CONTROL, false);
-            SendKey('C', false);
-            SendKey('C', true);
-            SendKey(VK_CONTROL, true);
+            PressWithControl('C');
             return FALSE;
         }
         const HWND message = GetDlgItem(window, 0xFFFF);
@@ -418,6 +414,13 @@ private:
         input.ki.wVk = key;
         input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
         SendInput(1, &input, sizeof input);
+    }
+
+    static void PressWithControl(WORD key) {
+        SendKey(VK_CONTROL, false);
+        SendKey(key, false);
+        SendKey(key, true);
+        SendKey(VK_CONTROL, true);
     }
 
     static void SendMouse(DWORD flags, POINT screen) {
