@@ -1,0 +1,325 @@
+// The tables page: what a person sets and types, made into needlevel's
+// command lines, run by the worker on the opened file; what the program
+// writes is shown as text and saved as the bytes it wrote.
+'use strict';
+
+const Texts = {
+  zh: {
+    title: 'needlevel：物品表', openTitle: '打开物品表', open: '物品表文件（CSV、TSV、MySQL 或 PostgreSQL 导出）：',
+    drop: '或把文件拖放到这里。', settingsTitle: '读法', format: '格式：', delimiter: '分隔符：',
+    detected: '自动', encoding: '编码：', noHeader: '没有标题行：', columns: '列名（逗号分隔）：',
+    key: '键列：', need: 'Need 列：', level: 'NeedLevel 列：', summaryTitle: '摘要',
+    findingsTitle: '问题', rulesTitle: '规则', rules: '规则，一行一条（与 set --rule 相同）：',
+    previewTitle: '将要的修改', saveTitle: '保存', saveTable: '保存修改后的表',
+    sqlTable: 'SQL 表名：', dialect: 'SQL 方言：', saveSql: '保存 UPDATE 语句',
+    starting: '正在准备……', ready: '请打开一个物品表。', reading: '正在读取 {0}……',
+    read: '{0}：{1} 个问题。', changes: '{0} 处修改。', saved: '已保存 {0}。', notSaved: '未保存。',
+    noTable: '请先打开一个物品表。',
+  },
+  en: {
+    title: 'needlevel: item tables', openTitle: 'Open an item table',
+    open: 'Item table file (CSV, TSV, MySQL or PostgreSQL export): ',
+    drop: 'Or drop a file here.', settingsTitle: 'How it is read', format: 'Format: ',
+    delimiter: 'Delimiter: ', detected: 'As detected', encoding: 'Encoding: ',
+    noHeader: 'No header row: ', columns: 'Column names (comma-separated): ', key: 'Key column: ',
+    need: 'Need column: ', level: 'NeedLevel column: ', summaryTitle: 'Summary',
+    findingsTitle: 'Findings', rulesTitle: 'Rules', rules: 'Rules, one a line (as set --rule takes them):',
+    previewTitle: 'Changes', saveTitle: 'Save', saveTable: 'Save the edited table',
+    sqlTable: 'SQL table: ', dialect: 'SQL dialect: ', saveSql: 'Save UPDATE statements',
+    starting: 'Starting…', ready: 'Open an item table.', reading: 'Reading {0}…',
+    read: '{0}: {1} findings.', changes: '{0} changes.', saved: 'Saved {0}.', notSaved: 'Nothing saved.',
+    noTable: 'Open an item table first.',
+  },
+};
+const texts = navigator.language.toLowerCase().startsWith('zh') ? Texts.zh : Texts.en;
+
+function format(pattern, ...values) {
+  return pattern.replace(/\{(\d)\}/g, (field, index) => values[index] ?? field);
+}
+
+const byId = (id) => document.getElementById(id);
+
+// The worker, from the inert text the page holds: a page opened from disk
+// has no address a worker could be started from but a blob: one.
+const engine = new Worker(URL.createObjectURL(
+    new Blob([byId('worker').textContent], {type: 'text/javascript'})));
+const pending = new Map();
+let nextRequest = 1;
+let engineReady;
+const ready = new Promise((resolve) => {
+  engineReady = resolve;
+});
+engine.onmessage = (event) => {
+  if (event.data.ready) {
+    engineReady();
+    return;
+  }
+  if (event.data.progress) {
+    showProgress(event.data.progress);
+    return;
+  }
+  const resolve = pending.get(event.data.id);
+  pending.delete(event.data.id);
+  if (pending.size === 0) {
+    byId('progress').hidden = true;
+  }
+  resolve(event.data);
+};
+engine.onerror = (event) => {
+  event.preventDefault();
+  announce(String(event.message));
+};
+
+function showProgress({done, size}) {
+  const bar = byId('progress');
+  bar.max = size;
+  bar.value = done;
+  bar.hidden = false;
+}
+
+function ask(message) {
+  const id = nextRequest++;
+  return new Promise((resolve) => {
+    pending.set(id, resolve);
+    engine.postMessage({id, ...message});
+  });
+}
+
+// Runs come one after another; a run that a newer one of the same kind
+// overtook is not shown.
+let opened = null;
+const generation = {check: 0, preview: 0};
+
+function announce(text) {
+  byId('status').textContent = text;
+}
+
+function readingOptions() {
+  const options = ['--format', byId('format').value];
+  for (const [id, option] of [['delimiter', '--delimiter'], ['encoding', '--encoding']]) {
+    if (byId(id).value) {
+      options.push(option, byId(id).value);
+    }
+  }
+  const columns = byId('columns').value.trim();
+  if (columns) {
+    options.push('--columns', columns);
+  } else if (byId('no-header').checked) {
+    options.push('--no-header');
+  }
+  for (const [id, option] of [['key', '--key'], ['need', '--need'], ['level', '--level']]) {
+    const value = byId(id).value.trim();
+    if (value) {
+      options.push(option, value);
+    }
+  }
+  return options;
+}
+
+function ruleOptions() {
+  return byId('rules').value.split('\n').map((line) => line.trim()).filter((line) => line)
+      .flatMap((rule) => ['--rule', rule]);
+}
+
+// The file's name last, after "--", so that a name beginning with "-" is a name.
+function commandLine(command, ...options) {
+  return [command, ...readingOptions(), ...options, '--', opened.name];
+}
+
+// "items.csv:7: Id 5: message" as its line, its key and its message.
+function finding(line) {
+  const prefix = opened.name + ':';
+  if (!line.startsWith(prefix)) {
+    return {line: '', key: '', message: line};
+  }
+  const rest = line.slice(prefix.length);
+  const colon = rest.indexOf(': ');
+  const number = rest.slice(0, colon);
+  let message = rest.slice(colon + 2);
+  let key = '';
+  const keyColumn = byId('key').value.trim();
+  if (keyColumn && message.startsWith(keyColumn + ' ')) {
+    const end = message.indexOf(': ');
+    key = message.slice(0, end);
+    message = message.slice(end + 2);
+  }
+  return /^\d+$/.test(number) ? {line: number, key, message} : {line: '', key: '', message: rest};
+}
+
+// A list of needlevel's lines (findings, changes) that builds only the rows
+// in sight, asking the worker for their text: a million of them cost the
+// page no more than a screenful.
+const RowHeight = 24;
+
+class TLines {
+  constructor(element, kind) {
+    this.element = element;
+    this.kind = kind;
+    this.total = 0;
+    this.shown = 0;
+    this.spacer = document.createElement('div');
+    this.spacer.className = 'spacer';
+    element.append(this.spacer);
+    element.addEventListener('scroll', () => this.render());
+  }
+
+  show(total) {
+    this.total = total;
+    this.element.scrollTop = 0;
+    this.spacer.style.height = total * RowHeight + 'px';
+    this.render();
+  }
+
+  async render() {
+    const mine = ++this.shown;
+    const from = Math.floor(this.element.scrollTop / RowHeight);
+    const count = Math.min(Math.ceil(this.element.clientHeight / RowHeight) + 1,
+        this.total - from);
+    const {lines: texts} = count > 0 ? await ask({rows: this.kind, from, count}) : {lines: []};
+    if (mine !== this.shown) {
+      return;
+    }
+    const rows = texts.map((text, i) => this.row(finding(text), from + i));
+    this.element.replaceChildren(this.spacer, ...rows);
+  }
+
+  row(item, index) {
+    const row = document.createElement('div');
+    row.className = 'row';
+    row.setAttribute('role', 'listitem');
+    row.setAttribute('aria-setsize', this.total);
+    row.setAttribute('aria-posinset', index + 1);
+    row.style.top = index * RowHeight + 'px';
+    for (const part of ['line', 'key', 'message']) {
+      const span = document.createElement('span');
+      span.className = part;
+      span.textContent = item[part];
+      row.append(span);
+    }
+    return row;
+  }
+}
+
+let findingsList;
+let previewList;
+
+async function check() {
+  const mine = ++generation.check;
+  announce(format(texts.reading, opened.name));
+  const result = await ask({args: commandLine('check'), kind: 'findings'});
+  if (mine !== generation.check) {
+    return;
+  }
+  byId('summary').textContent = result.messages;
+  findingsList.show(result.lines);
+  announce(result.status === 2 ? result.messages : format(texts.read, opened.name, result.lines));
+}
+
+async function preview() {
+  const mine = ++generation.preview;
+  const result = await ask({args: commandLine('set', '--list', ...ruleOptions()), kind: 'preview'});
+  if (mine !== generation.preview) {
+    return;
+  }
+  const problem = result.status === 2 ? result.messages : '';
+  byId('rules-problem').textContent = problem;
+  previewList.show(problem ? 0 : result.lines);
+  if (!problem) {
+    announce(format(texts.changes, result.lines));
+  }
+}
+
+function refresh() {
+  if (opened) {
+    check();
+    preview();
+  }
+}
+
+// items.csv as items.edited.csv, or as items.sql.
+function savedName(extension) {
+  const dot = opened.name.lastIndexOf('.');
+  const stem = dot > 0 ? opened.name.slice(0, dot) : opened.name;
+  const own = dot > 0 ? opened.name.slice(dot) : '';
+  return extension === null ? stem + '.edited' + own : stem + extension;
+}
+
+async function save(options, name, type) {
+  if (!opened) {
+    byId('save-problem').textContent = texts.noTable;
+    return;
+  }
+  const result = await ask({args: commandLine('set', ...ruleOptions(), ...options)});
+  if (result.status === 2) {
+    byId('save-problem').textContent = result.messages;
+    announce(texts.notSaved);
+    return;
+  }
+  byId('save-problem').textContent = '';
+  const address = URL.createObjectURL(new Blob([result.output], {type}));
+  const link = document.createElement('a');
+  link.href = address;
+  link.download = name;
+  link.hidden = true;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(address), 60000);
+  announce(format(texts.saved, name));
+}
+
+async function open(file) {
+  if (!file) {
+    return;
+  }
+  await ready;
+  await ask({file});
+  opened = file;
+  refresh();
+}
+
+function debounced(action) {
+  let timer = 0;
+  return () => {
+    clearTimeout(timer);
+    timer = setTimeout(action, 250);
+  };
+}
+
+function start() {
+  findingsList = new TLines(byId('findings'), 'findings');
+  previewList = new TLines(byId('preview'), 'preview');
+  document.documentElement.lang = texts === Texts.zh ? 'zh-CN' : 'en';
+  for (const element of document.querySelectorAll('[data-text]')) {
+    element.textContent = texts[element.dataset.text];
+  }
+  announce(texts.starting);
+  ready.then(() => announce(texts.ready));
+  byId('open').addEventListener('change', () => open(byId('open').files[0]));
+  const drop = byId('drop');
+  document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    drop.classList.add('over');
+  });
+  document.addEventListener('dragleave', () => drop.classList.remove('over'));
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    drop.classList.remove('over');
+    open(event.dataTransfer.files[0]);
+  });
+  for (const id of ['format', 'delimiter', 'encoding', 'no-header']) {
+    byId(id).addEventListener('change', refresh);
+  }
+  const typed = debounced(refresh);
+  for (const id of ['columns', 'key', 'need', 'level']) {
+    byId(id).addEventListener('input', typed);
+  }
+  byId('rules').addEventListener('input', debounced(() => opened && preview()));
+  byId('save-table').addEventListener('click', () =>
+    save([], savedName(null), 'application/octet-stream'));
+  byId('save-sql').addEventListener('click', () => save(
+      ['--sql', byId('sql-table').value, '--dialect', byId('dialect').value],
+      savedName('.sql'), 'application/sql'));
+}
+
+start();

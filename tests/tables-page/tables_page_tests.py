@@ -1,0 +1,500 @@
+#!/usr/bin/python3
+"""The tables page driven as a person drives it, in Debian's headless Chromium.
+
+A table is opened through the page's own file input (DevTools'
+DOM.setFileInputFiles, as the file chooser hands one over), settings and
+rules are typed with the browser's own key events and the buttons pressed
+with its mouse events. What the page shows and saves is compared with what
+needlevel writes for the same table and options: the same program built for
+node, run on the same file. The network is off; the page must ask for
+nothing and log nothing.
+
+    tables_page_tests.py PAGE NEEDLEVEL_JS LOCALE_FOLDER TABLES [SCREENSHOTS]
+
+The screenshots of each step go to TESSOLVA_SCREENSHOTS when it is set.
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+if len(sys.argv) < 5:
+    sys.exit(__doc__)
+PAGE = os.path.abspath(sys.argv[1])
+PAGE_URL = 'file://' + PAGE
+NEEDLEVEL = os.path.abspath(sys.argv[2])
+LOCALE_FOLDER = os.path.abspath(sys.argv[3])
+TABLES = os.path.abspath(sys.argv[4])
+SCREENSHOTS = os.environ.get('TESSOLVA_SCREENSHOTS') or (sys.argv[5] if len(sys.argv) > 5 else None)
+
+KEYS = {  # key, code, Windows virtual key
+    'Enter': ('Enter', 'Enter', 13), 'Tab': ('Tab', 'Tab', 9), 'Space': (' ', 'Space', 32),
+    'Down': ('ArrowDown', 'ArrowDown', 40), 'Home': ('Home', 'Home', 36),
+    'A': ('a', 'KeyA', 65), 'Delete': ('Delete', 'Delete', 46), 'End': ('End', 'End', 35),
+}
+CONTROL, SHIFT = 2, 8
+
+
+def needlevel(args, folder, language):
+    """needlevel's output, messages and status for args, run in folder."""
+    environment = dict(os.environ, LANGUAGE='', LC_ALL='', LC_MESSAGES='', LANG=language,
+                       NEEDLEVEL_LOCALEDIR=LOCALE_FOLDER)
+    run = subprocess.run(['node', NEEDLEVEL] + args, cwd=folder, env=environment,
+                         capture_output=True, check=False)
+    return run.stdout, run.stderr.decode('utf-8'), run.returncode
+
+
+def start_browser(language, downloads):
+    options = webdriver.ChromeOptions()
+    options.binary_location = '/usr/bin/chromium'
+    arguments = ['--headless=new', '--disable-gpu', '--disable-background-networking',
+                 '--disable-component-update', '--disable-sync', '--no-first-run',
+                 '--no-default-browser-check', '--user-data-dir=' + tempfile.mkdtemp(),
+                 '--disable-dev-shm-usage', '--lang=' + language,
+                 '--proxy-server=http://127.0.0.1:9', '--proxy-bypass-list=<-loopback>']
+    if os.geteuid() == 0:
+        arguments.append('--no-sandbox')
+    for argument in arguments:
+        options.add_argument(argument)
+    options.add_experimental_option('prefs', {'intl.accept_languages': language})
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL', 'performance': 'ALL'})
+    browser = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+    browser.execute_cdp_cmd('Network.enable', {})
+    browser.execute_cdp_cmd('Network.emulateNetworkConditions', {
+        'offline': True, 'latency': 0, 'downloadThroughput': -1, 'uploadThroughput': -1})
+    browser.execute_cdp_cmd('Browser.setDownloadBehavior',
+                            {'behavior': 'allow', 'downloadPath': downloads})
+    return browser
+
+
+class Page:
+    """The page freshly loaded, and what a person does to it."""
+
+    def __init__(self, browser, width=1000, height=900):
+        self.browser = browser
+        browser.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': False})
+        browser.get(PAGE_URL)
+        self.wait_until(lambda: self.text('status') not in ('', '正在准备……', 'Starting…'))
+
+    def js(self, script, *arguments):
+        return self.browser.execute_script(script, *arguments)
+
+    def cdp(self, command, **parameters):
+        return self.browser.execute_cdp_cmd(command, parameters)
+
+    def wait_until(self, condition, timeout=20):
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                raise AssertionError('timed out')
+            time.sleep(0.02)
+
+    def press(self, name, modifiers=0):
+        key, code, virtual = KEYS[name]
+        event = {'key': key, 'code': code, 'windowsVirtualKeyCode': virtual,
+                 'nativeVirtualKeyCode': virtual, 'modifiers': modifiers}
+        text = {'Enter': '\r', 'Space': ' '}.get(name)
+        if text and not modifiers & CONTROL:
+            self.cdp('Input.dispatchKeyEvent', type='keyDown', text=text, **event)
+        else:
+            self.cdp('Input.dispatchKeyEvent', type='rawKeyDown', **event)
+        self.cdp('Input.dispatchKeyEvent', type='keyUp', **event)
+
+    def type_characters(self, text):
+        for c in text:
+            if c == '\n':
+                self.press('Enter')
+            elif ord(c) < 0x80 and c.isprintable():
+                self.cdp('Input.dispatchKeyEvent', type='keyDown', key=c, text=c)
+                self.cdp('Input.dispatchKeyEvent', type='keyUp', key=c)
+            else:
+                self.cdp('Input.insertText', text=c)
+
+    def click(self, selector):
+        self.js("document.querySelector(arguments[0]).scrollIntoView({block: 'center'})", selector)
+        x, y = self.js("""const r = document.querySelector(arguments[0]).getBoundingClientRect();
+                          return [r.left + r.width / 2, r.top + r.height / 2];""", selector)
+        self.cdp('Input.dispatchMouseEvent', type='mouseMoved', x=x, y=y)
+        for kind in ('mousePressed', 'mouseReleased'):
+            self.cdp('Input.dispatchMouseEvent', type=kind, x=x, y=y, button='left', clickCount=1)
+
+    def type(self, element_id, text):
+        """The box emptied and the text typed into it."""
+        self.click('#' + element_id)
+        self.press('A', CONTROL)
+        self.press('Delete')
+        self.type_characters(text)
+
+    def choose(self, element_id, value):
+        """The option picked with the keyboard: the list's first, then down to it."""
+        self.click('label[for="%s"]' % element_id)
+        self.assertFocused(element_id)
+        values = self.js("return Array.from(document.getElementById(arguments[0]).options, "
+                         "o => o.value)", element_id)
+        self.press('Home')
+        for _ in range(values.index(value)):
+            self.press('Down')
+        assert self.js("return document.getElementById(arguments[0]).value", element_id) == value
+
+    def assertFocused(self, element_id):
+        assert self.js("return document.activeElement.id") == element_id, 'not focused'
+
+    def open(self, path):
+        root = self.cdp('DOM.getDocument')['root']['nodeId']
+        node = self.cdp('DOM.querySelector', nodeId=root, selector='#open')['nodeId']
+        self.cdp('DOM.setFileInputFiles', nodeId=node, files=[path])
+
+    def drop(self, path):
+        """The file dragged from elsewhere and dropped on the page."""
+        x, y = self.js("""const r = document.getElementById('drop').getBoundingClientRect();
+                          return [r.left + r.width / 2, r.top + r.height / 2];""")
+        data = {'items': [], 'files': [path], 'dragOperationsMask': 1}
+        for kind in ('dragEnter', 'dragOver', 'drop'):
+            self.cdp('Input.dispatchDragEvent', type=kind, x=x, y=y, data=data)
+
+    def text(self, element_id):
+        return self.js("return document.getElementById(arguments[0]).textContent", element_id)
+
+    def rows(self, element_id):
+        """Each row of a list as needlevel wrote it: FILE:LINE: KEY: message."""
+        return self.js("""return Array.from(document.querySelectorAll('#' + arguments[0] + ' .row'),
+            row => Array.from(row.children, part => part.textContent));""", element_id)
+
+    def screenshot(self, name):
+        if SCREENSHOTS:
+            os.makedirs(SCREENSHOTS, exist_ok=True)
+            self.browser.save_screenshot(os.path.join(SCREENSHOTS, name + '.png'))
+
+
+def as_row(line, name):
+    """needlevel's line as the page's list shows it: line, key, message."""
+    rest = line[len(name) + 1:]
+    number, message = rest.split(': ', 1)
+    return number, message
+
+
+class TablesPageTest(unittest.TestCase):
+    LANGUAGE = 'zh-CN'
+    LOCALE = 'zh_CN.UTF-8'
+
+    @classmethod
+    def setUpClass(cls):
+        cls.downloads = tempfile.mkdtemp()
+        cls.browser = start_browser(cls.LANGUAGE, cls.downloads)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        shutil.rmtree(cls.downloads, ignore_errors=True)
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.page = Page(self.browser)
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+        log = [entry['message'] for entry in self.browser.get_log('browser')]
+        self.assertEqual(log, [], 'the console is not clean')
+        requests = []
+        for entry in self.browser.get_log('performance'):
+            message = json.loads(entry['message'])['message']
+            if message['method'] == 'Network.requestWillBeSent':
+                url = message['params']['request']['url']
+                document = message['params'].get('documentURL', '')
+                # The page's and its worker's requests (the browser's own
+                # pages make theirs) but for the page itself, the worker's
+                # script and the downloads: blob: addresses of what the page
+                # made, which reach no network.
+                ours = document == PAGE_URL or document.startswith('blob:null/')
+                if ours and url != PAGE_URL and not url.startswith('blob:null/'):
+                    requests.append(url[:80])
+        self.assertEqual(requests, [], 'the page made requests')
+
+    def reference(self, args):
+        return needlevel(args, self.folder, self.LOCALE)
+
+    def fixture(self, name, source=None):
+        path = os.path.join(self.folder, name)
+        shutil.copy(os.path.join(TABLES, source or name), path)
+        return path
+
+    def downloaded(self, name):
+        path = os.path.join(self.downloads, name)
+        self.page.wait_until(lambda: os.path.exists(path))
+        with open(path, 'rb') as file:
+            content = file.read()
+        os.remove(path)
+        return content
+
+    def settings(self, case):
+        """The case's settings typed and picked, as needlevel's options."""
+        page = self.page
+        options = ['--format', case.get('format', 'csv')]
+        if 'format' in case:
+            page.choose('format', case['format'])
+        if 'columns' in case:
+            page.type('columns', case['columns'])
+            options += ['--columns', case['columns']]
+        if 'key' in case:
+            page.type('key', case['key'])
+            options += ['--key', case['key']]
+        return options
+
+    def wait_for_check(self, name, options):
+        out, err, status = self.reference(['check'] + options + ['--', name])
+        expected = [as_row(line, name) for line in out.decode('utf-8').splitlines()]
+        page = self.page
+
+        def shown():
+            rows = [(number, (key + ': ' if key else '') + message)
+                    for number, key, message in page.rows('findings')]
+            return page.text('summary') == err and rows == expected
+        page.wait_until(shown)
+        return status
+
+    def wait_for_preview(self, name, options):
+        out, err, status = self.reference(['set', '--list'] + options + ['--', name])
+        page = self.page
+        if status == 2:
+            page.wait_until(lambda: page.text('rules-problem') == err)
+            return
+        expected = [as_row(line, name) for line in out.decode('utf-8').splitlines()]
+        page.wait_until(lambda: page.text('rules-problem') == '' and [
+            (number, (key + ': ' if key else '') + message)
+            for number, key, message in page.rows('preview')] == expected)
+
+
+CASES = [
+    {'name': 'items.csv', 'key': 'Id', 'rules': 'need=10 low=0..1 high=40 => high=45\n'
+     'need=45 => high=2', 'sql': 'items', 'dialect': 'sqlite',
+     'table': 'items.edited.csv', 'script': 'items.sql'},
+    {'name': 'items-gbk.tsv', 'key': '名称', 'rules': 'need=13 high=100 => high=120',
+     'sql': '物品', 'dialect': 'mysql', 'table': 'items-gbk.edited.tsv', 'script': 'items-gbk.sql'},
+    {'name': 'items-utf16.csv', 'key': 'Name', 'rules': 'need=40 => low=6', 'sql': 'items',
+     'dialect': 'sqlserver', 'table': 'items-utf16.edited.csv', 'script': 'items-utf16.sql'},
+    # A name that could be taken for an option, dropped on the page.
+    {'name': '-items.csv', 'source': 'items.csv', 'dropped': True, 'key': 'Name',
+     'rules': 'need=81 => low=4', 'sql': 'items', 'dialect': 'mysql',
+     'table': '-items.edited.csv', 'script': '-items.sql'},
+    {'name': 'items-mysql.tsv', 'format': 'mysql', 'columns': 'Idx,Name,Need,NeedLevel',
+     'key': 'Idx', 'rules': 'need=10 => high=45', 'sql': 'items', 'dialect': 'postgresql',
+     'table': 'items-mysql.edited.tsv', 'script': 'items-mysql.sql'},
+]
+
+
+class Tables(TablesPageTest):
+    def test_each_fixture_checked_edited_and_saved_as_needlevel_does(self):
+        for case in CASES:
+            with self.subTest(case['name']):
+                self.page = Page(self.browser)
+                page = self.page
+                name = case['name']
+                path = self.fixture(name, case.get('source'))
+                options = self.settings(case)
+                if case.get('dropped'):
+                    page.drop(path)
+                else:
+                    page.open(path)
+                self.wait_for_check(name, options)
+                page.screenshot('opened-' + name)
+
+                page.click('#rules')
+                page.type_characters(case['rules'])
+                rules = [part for rule in case['rules'].split('\n') for part in ('--rule', rule)]
+                self.wait_for_preview(name, options + rules)
+                page.screenshot('rules-' + name)
+
+                page.click('#save-table')
+                table, _, status = self.reference(['set'] + options + rules + ['--', name])
+                self.assertNotEqual(status, 2)
+                self.assertEqual(self.downloaded(case['table']), table)
+
+                page.type('sql-table', case['sql'])
+                page.choose('dialect', case['dialect'])
+                sql = ['--sql', case['sql'], '--dialect', case['dialect']]
+                page.click('#save-sql')
+                script, _, status = self.reference(['set'] + options + rules + sql + ['--', name])
+                self.assertNotEqual(status, 2)
+                self.assertEqual(self.downloaded(case['script']), script)
+                page.screenshot('saved-' + name)
+
+    def test_a_bad_rule_gets_needlevels_message_and_saves_nothing(self):
+        page = self.page
+        path = self.fixture('items.csv')
+        page.open(path)
+        self.wait_for_check('items.csv', ['--format', 'csv'])
+        for rule in ['nee=10 => high=45', 'need=10 => high=70000', 'need=10']:
+            with self.subTest(rule):
+                page.type('rules', rule)
+                self.wait_for_preview('items.csv', ['--format', 'csv', '--rule', rule])
+                self.assertEqual(page.rows('preview'), [])
+                page.click('#save-table')
+                _, err, status = self.reference(['set', '--rule', rule, '--', 'items.csv'])
+                self.assertEqual(status, 2)
+                page.wait_until(lambda: page.text('save-problem') == err)
+        page.screenshot('bad-rule')
+        self.assertEqual(os.listdir(self.downloads), [])
+
+    def test_a_table_that_cannot_be_read_is_told_and_nothing_is_saved(self):
+        page = self.page
+        path = self.fixture('items-mysql.tsv')  # its first line is a record, not a header
+        page.open(path)
+        status = self.wait_for_check('items-mysql.tsv', ['--format', 'csv'])
+        self.assertEqual(status, 2)
+        page.wait_until(lambda: page.text('status') == page.text('summary'))
+        page.type('rules', 'need=10 => high=45')
+        page.click('#save-table')
+        _, err, _ = self.reference(['set', '--rule', 'need=10 => high=45', '--', 'items-mysql.tsv'])
+        page.wait_until(lambda: page.text('save-problem') == err)
+        self.assertEqual(os.listdir(self.downloads), [])
+
+    def test_every_control_is_labelled_and_reached_by_tab(self):
+        page = self.page
+        controls = page.js("""return Array.from(document.querySelectorAll(
+            'input, select, textarea, button, [tabindex="0"]'), e => e.id);""")
+        for control in controls:
+            node = self.browser.execute_cdp_cmd('DOM.getDocument', {})['root']['nodeId']
+            node = self.browser.execute_cdp_cmd('DOM.querySelector', {
+                'nodeId': node, 'selector': '#' + control})['nodeId']
+            tree = self.browser.execute_cdp_cmd('Accessibility.getPartialAXTree', {
+                'nodeId': node, 'fetchRelatives': False})
+            names = [n.get('name', {}).get('value', '') for n in tree['nodes'] if not n.get('ignored')]
+            self.assertTrue(names and names[0].strip(), control + ' has no name')
+        page.js("document.activeElement.blur()")
+        reached = []
+        for _ in controls:
+            page.press('Tab')
+            reached.append(page.js("return document.activeElement.id"))
+        self.assertEqual(reached, controls)
+
+    def test_narrow_screen_has_no_sideways_scrolling(self):
+        page = Page(self.browser, width=360, height=740)
+        page.open(self.fixture('items.csv'))
+        self.wait_for_check('items.csv', ['--format', 'csv'])
+        self.assertLessEqual(page.js("return document.documentElement.scrollWidth"), 360)
+        page.screenshot('narrow')
+
+
+def descendants(pid):
+    """The processes started by pid, and theirs, from /proc."""
+    children = {}
+    for entry in os.listdir('/proc'):
+        if entry.isdigit():
+            try:
+                with open('/proc/%s/stat' % entry) as stat:
+                    parent = int(stat.read().rsplit(')', 1)[1].split()[1])
+            except OSError:
+                continue
+            children.setdefault(parent, []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def peak_memory_of_renderers(pid):
+    """The highest resident size (VmHWM, kB) of the browser's page processes."""
+    peak = 0
+    for child in descendants(pid):
+        try:
+            with open('/proc/%d/cmdline' % child, 'rb') as cmdline:
+                if b'--type=renderer' not in cmdline.read():
+                    continue
+            with open('/proc/%d/status' % child) as status:
+                for line in status:
+                    if line.startswith('VmHWM:'):
+                        peak = max(peak, int(line.split()[1]))
+        except OSError:
+            continue
+    return peak
+
+
+class BigTable(TablesPageTest):
+    RECORDS = 4_200_000  # 25 bytes each: about 100 MB
+
+    def test_a_100_mb_table_never_blocks_the_page(self):
+        page = self.page
+        path = os.path.join(self.folder, 'big.csv')
+        with open(path, 'w', encoding='ascii') as table:
+            table.write('Id,Name,Need,NeedLevel\n')
+            for start in range(0, self.RECORDS, 100_000):
+                table.write(''.join('%d,Item %d,10,%d\n' % (i, i % 1000, 2621441 + i % 3)
+                                    for i in range(start, start + 100_000)))
+        self.assertGreater(os.path.getsize(path), 100_000_000)
+        page.js("""window.longTasks = [];
+            new PerformanceObserver(list => longTasks.push(...list.getEntries().map(e => e.duration)))
+                .observe({type: 'longtask', buffered: true});""")
+        started = time.monotonic()
+        page.open(path)
+        # The bar shows how far the table is read, while it is read.
+        page.wait_until(lambda: page.js("""const bar = document.getElementById('progress');
+            return !bar.hidden && bar.value > 0 && bar.value < bar.max;"""))
+        page.screenshot('progress')
+        page.wait_until(lambda: page.text('summary') != '', timeout=300)
+        checked = time.monotonic() - started
+        _, err, _ = self.reference(['check', '--format', 'csv', '--', 'big.csv'])
+        self.assertEqual(page.text('summary'), err)
+        page.click('#rules')
+        page.type_characters('need=10 high=40 => high=45')
+        page.click('#save-table')
+        table, _, _ = self.reference(['set', '--rule', 'need=10 high=40 => high=45', '--',
+                                      'big.csv'])
+        self.assertEqual(self.downloaded('big.edited.csv'), table)
+        longest = max(page.js("return longTasks"), default=0)
+        print('\n100 MB table: checked in %.1f s; longest task of the page %.0f ms; '
+              'peak memory of a page process %d MB' % (
+                  checked, longest, peak_memory_of_renderers(self.browser.service.process.pid) // 1024),
+              file=sys.stderr)
+        self.assertLessEqual(longest, 100)
+
+
+class Policy(TablesPageTest):
+    def test_the_page_may_load_nothing(self):
+        blocked = self.browser.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            document.addEventListener('securitypolicyviolation',
+                                      e => done(e.effectiveDirective), {once: true});
+            fetch('http://127.0.0.1:9/').catch(() => {});""")
+        self.assertEqual(blocked, 'connect-src')
+        self.browser.get_log('browser')  # the refusal is logged, as it should be
+        self.browser.get_log('performance')
+
+    def test_a_worker_the_page_starts_may_load_nothing_either(self):
+        # The policy lets the page start workers from blob: addresses, as it
+        # starts its own; such a worker keeps the page's policy.
+        blocked = self.browser.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const code = "self.addEventListener('securitypolicyviolation', " +
+                "e => postMessage(e.effectiveDirective)); fetch('http://127.0.0.1:9/').catch(() => {});";
+            const worker = new Worker(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})));
+            worker.onmessage = e => done(e.data);""")
+        self.assertEqual(blocked, 'connect-src')
+        self.browser.get_log('browser')
+        self.browser.get_log('performance')
+
+
+class English(TablesPageTest):
+    LANGUAGE = 'en-US'
+    LOCALE = 'en_US.UTF-8'
+
+    def test_a_browser_in_another_language_gets_english(self):
+        page = self.page
+        self.assertEqual(page.js("return document.documentElement.lang"), 'en')
+        page.open(self.fixture('items.csv'))
+        self.wait_for_check('items.csv', ['--format', 'csv'])
+        self.assertIn('records read', page.text('summary'))
+
+
+if __name__ == '__main__':
+    unittest.main(argv=sys.argv[:1], verbosity=2)
