@@ -15,6 +15,10 @@ const Texts = {
     starting: '正在准备……', ready: '请打开一个物品表。', reading: '正在读取 {0}……',
     read: '{0}：{1} 个问题。', changes: '{0} 处修改。', saved: '已保存 {0}。', notSaved: '未保存。',
     noTable: '请先打开一个物品表。',
+    detectedAs: '自动（检测为：{0}）', detectedTitle: '读作：', comma: '逗号', semicolon: '分号',
+    tab: '制表符', withMark: '{0}，带 BOM', notUtf8: '{0}，因为不是 UTF-8', header: '有标题行',
+    noHeaderRow: '没有标题行', namedColumns: '列名由上面给出', column: '{0}（第 {1} 列）',
+    needIs: 'Need 列：{0}', levelIs: 'NeedLevel 列：{0}', keyIs: '键列：{0}', separator: '，',
   },
   en: {
     title: 'needlevel: item tables', openTitle: 'Open an item table',
@@ -29,9 +33,32 @@ const Texts = {
     starting: 'Starting…', ready: 'Open an item table.', reading: 'Reading {0}…',
     read: '{0}: {1} findings.', changes: '{0} changes.', saved: 'Saved {0}.', notSaved: 'Nothing saved.',
     noTable: 'Open an item table first.',
+    detectedAs: 'As detected ({0})', detectedTitle: 'Read as: ', comma: 'comma',
+    semicolon: 'semicolon', tab: 'tab', withMark: '{0} with a byte-order mark',
+    notUtf8: '{0}, as it is not UTF-8', header: 'a header row', noHeaderRow: 'no header row',
+    namedColumns: 'columns named above', column: '{0} (column {1})', needIs: 'Need: {0}',
+    levelIs: 'NeedLevel: {0}', keyIs: 'key: {0}', separator: ', ',
   },
 };
-const texts = navigator.language.toLowerCase().startsWith('zh') ? Texts.zh : Texts.en;
+
+// Chinese, the language of the game's records, unless the browser asks for
+// English before it asks for any Chinese.
+function pageLanguage(languages) {
+  for (const language of languages.map((name) => name.toLowerCase())) {
+    if (language.startsWith('zh')) {
+      return 'zh';
+    }
+    if (language.startsWith('en')) {
+      return 'en';
+    }
+  }
+  return 'zh';
+}
+const language = pageLanguage(navigator.languages?.length ? [...navigator.languages]
+                                                           : [navigator.language]);
+const texts = Texts[language];
+// needlevel's messages in the page's language, whatever the browser's first.
+const engineLanguage = language === 'zh' ? 'zh_CN' : 'en';
 
 function format(pattern, ...values) {
   return pattern.replace(/\{(\d)\}/g, (field, index) => values[index] ?? field);
@@ -81,7 +108,7 @@ function ask(message) {
   const id = nextRequest++;
   return new Promise((resolve) => {
     pending.set(id, resolve);
-    engine.postMessage({id, ...message});
+    engine.postMessage({id, language: engineLanguage, ...message});
   });
 }
 
@@ -213,6 +240,54 @@ async function check() {
   byId('summary').textContent = result.messages;
   findingsList.show(result.lines);
   announce(result.status === 2 ? result.messages : format(texts.read, opened.name, result.lines));
+  const {detected} = result.status === 2 ? {detected: null} :
+      await ask({describe: commandLine('check')});
+  if (mine === generation.check) {
+    showDetected(detected);
+  }
+}
+
+// What needlevel decided when it read the table, as the reading settings
+// name it: the choice "As detected" says what it found, an empty column box
+// which column it took, and one line says it all.
+function delimiterName(delimiter) {
+  return {',': texts.comma, ';': texts.semicolon, 'tab': texts.tab}[delimiter] ?? delimiter;
+}
+
+function encodingName({encoding, mark, guessed}) {
+  const option = byId('encoding').querySelector(`option[value="${encoding}"]`);
+  const name = option ? option.textContent : encoding;
+  return format(mark === 'yes' ? texts.withMark : guessed === 'yes' ? texts.notUtf8 : '{0}', name);
+}
+
+function columnName(detected, column) {
+  return detected.header === 'no' ? column.name : format(texts.column, column.name, column.number);
+}
+
+function detectedLine(detected) {
+  const headers = {yes: texts.header, no: texts.noHeaderRow, columns: texts.namedColumns};
+  const parts = [byId('format').querySelector(`option[value="${detected.format}"]`).textContent,
+    delimiterName(detected.delimiter), encodingName(detected), headers[detected.header],
+    format(texts.needIs, columnName(detected, detected.need)),
+    format(texts.levelIs, columnName(detected, detected.level))];
+  if (detected.key) {
+    parts.push(format(texts.keyIs, columnName(detected, detected.key)));
+  }
+  return texts.detectedTitle + parts.join(texts.separator);
+}
+
+function showDetected(detected) {
+  const auto = (id, name) => {
+    byId(id).querySelector('option[value=""]').textContent =
+        detected && !byId(id).value ? format(texts.detectedAs, name) : texts.detected;
+  };
+  auto('delimiter', detected && delimiterName(detected.delimiter));
+  auto('encoding', detected && encodingName(detected));
+  for (const id of ['need', 'level', 'key']) {
+    const column = detected && detected[id];
+    byId(id).placeholder = column ? format(texts.detectedAs, columnName(detected, column)) : '';
+  }
+  byId('detected').textContent = detected ? detectedLine(detected) : '';
 }
 
 async function preview() {
@@ -289,7 +364,7 @@ function debounced(action) {
 function start() {
   findingsList = new TLines(byId('findings'), 'findings');
   previewList = new TLines(byId('preview'), 'preview');
-  document.documentElement.lang = texts === Texts.zh ? 'zh-CN' : 'en';
+  document.documentElement.lang = language === 'zh' ? 'zh-CN' : 'en';
   for (const element of document.querySelectorAll('[data-text]')) {
     element.textContent = texts[element.dataset.text];
   }

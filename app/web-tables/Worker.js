@@ -48,12 +48,14 @@ function mountTable(file) {
   fs.chdir(InputFolder);
 }
 
-// The arguments as the program takes them: texts each ended by a NUL.
-function runNeedLevel(args) {
-  const block = new TextEncoder().encode([OutputPath, MessagesPath, ...args].join('\0') + '\0');
+// The arguments as the program takes them: texts each ended by a NUL. The
+// entry runs the command line, or describes how it reads the table.
+function runNeedLevel(entry, language, args) {
+  const block = new TextEncoder().encode(
+      [OutputPath, MessagesPath, language, ...args].join('\0') + '\0');
   const address = Module._malloc(block.length);
   Module.HEAPU8.set(block, address);
-  const status = Module._NeedLevelRunToFiles(address, block.length);
+  const status = entry(address, block.length);
   Module._free(address);
   const fs = Module.FS;
   const output = fs.readFile(OutputPath);
@@ -96,8 +98,19 @@ function linesOf(kind, from, count) {
   return lines;
 }
 
+// What the reader decided, as the engine writes it: "NAME\tVALUE" lines,
+// a column's value its number and its name.
+function decisions(bytes) {
+  const found = {};
+  for (const line of new TextDecoder().decode(bytes).split('\n').filter((line) => line)) {
+    const [name, ...value] = line.split('\t');
+    found[name] = value.length === 1 ? value[0] : {number: value[0], name: value[1]};
+  }
+  return found;
+}
+
 function answer(message) {
-  const {file, args, kind, rows, from, count} = message;
+  const {file, args, describe, language, kind, rows, from, count} = message;
   if (file) {
     mountTable(file);
     return {status: 0};
@@ -105,7 +118,11 @@ function answer(message) {
   if (rows) {
     return {lines: linesOf(rows, from, count)};
   }
-  const {status, output, messages} = runNeedLevel(args);
+  if (describe) {
+    const {status, output} = runNeedLevel(Module._NeedLevelDescribeToFile, language, describe);
+    return {status, detected: status === 0 ? decisions(output) : null};
+  }
+  const {status, output, messages} = runNeedLevel(Module._NeedLevelRunToFiles, language, args);
   if (kind) {
     return {status, messages, lines: keep(kind, output)};
   }
