@@ -1,8 +1,31 @@
 #include "cli/Catalogue.h"
 
+#include "cli/Messages.h"
+
 #include <cstring>
 
 namespace cli {
+
+namespace {
+
+// The catalogue chosen once, at the start, as gettext's binding is.
+std::optional<TCatalogue> chosen;
+
+} // namespace
+
+void UseCatalogue(std::optional<TCatalogue> catalogue) {
+    chosen = catalogue;
+}
+
+const char* _(const char* message) {
+    const char* translation = chosen ? chosen->Find(message) : nullptr;
+    return translation ? translation : message;
+}
+
+const char* NGettext(const char* singular, const char* plural, unsigned long count) {
+    const char* translation = chosen ? chosen->Find(singular) : nullptr;
+    return translation ? translation : count == 1 ? singular : plural;
+}
 
 std::optional<TCatalogue> TCatalogue::Of(std::string_view data) {
     TCatalogue catalogue(data);

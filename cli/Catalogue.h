@@ -30,4 +30,8 @@ private:
     std::string_view data_;
 };
 
+// The catalogue _() and NGettext() look messages up in from now on, or none
+// for the messages as they are written.
+void UseCatalogue(std::optional<TCatalogue> catalogue);
+
 } // namespace cli

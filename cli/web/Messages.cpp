@@ -23,7 +23,6 @@ std::string CataloguePath() {
 }
 
 std::string catalogueBytes;
-std::optional<TCatalogue> chosen;
 
 // As gettext chooses: the first of LANGUAGE (its first language), LC_ALL,
 // LC_MESSAGES and LANG that is set. In a browser, LANG is the browser's
@@ -40,18 +39,8 @@ bool ChineseWanted() {
 
 } // namespace
 
-const char* _(const char* message) {
-    const char* translation = chosen ? chosen->Find(message) : nullptr;
-    return translation ? translation : message;
-}
-
-const char* NGettext(const char* singular, const char* plural, unsigned long count) {
-    const char* translation = chosen ? chosen->Find(singular) : nullptr;
-    return translation ? translation : count == 1 ? singular : plural;
-}
-
 void UseUserLanguage() {
-    chosen.reset();
+    UseCatalogue(std::nullopt);
     if (!ChineseWanted()) {
         return;
     }
@@ -59,7 +48,7 @@ void UseUserLanguage() {
         std::ifstream file(CataloguePath(), std::ios::binary);
         catalogueBytes.assign(std::istreambuf_iterator<char>(file), {});
     }
-    chosen = TCatalogue::Of(catalogueBytes);
+    UseCatalogue(TCatalogue::Of(catalogueBytes));
 }
 
 } // namespace cli

@@ -12,9 +12,6 @@ namespace cli {
 
 namespace {
 
-// The catalogue chosen once, at the start, as gettext's binding is.
-std::optional<TCatalogue> chosen;
-
 std::wstring Variable(const wchar_t* name) {
     const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
     if (size == 0) {
@@ -59,19 +56,9 @@ std::optional<TCatalogue> BuiltInCatalogue(const wchar_t* name) {
 
 } // namespace
 
-const char* _(const char* message) {
-    const char* translation = chosen ? chosen->Find(message) : nullptr;
-    return translation ? translation : message;
-}
-
-const char* NGettext(const char* singular, const char* plural, unsigned long count) {
-    const char* translation = chosen ? chosen->Find(singular) : nullptr;
-    return translation ? translation : count == 1 ? singular : plural;
-}
-
 void UseUserLanguage() {
     if (SimplifiedChineseWanted()) {
-        chosen = BuiltInCatalogue(L"ZH_CN");
+        UseCatalogue(BuiltInCatalogue(L"ZH_CN"));
     }
 }
 
