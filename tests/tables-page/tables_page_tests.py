@@ -23,8 +23,9 @@ import tempfile
 import time
 import unittest
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'web'))
+import chromium  # noqa: E402
+from chromium import CONTROL  # noqa: E402
 
 if len(sys.argv) < 5:
     sys.exit(__doc__)
@@ -34,13 +35,6 @@ NEEDLEVEL = os.path.abspath(sys.argv[2])
 LOCALE_FOLDER = os.path.abspath(sys.argv[3])
 TABLES = os.path.abspath(sys.argv[4])
 SCREENSHOTS = os.environ.get('TESSOLVA_SCREENSHOTS') or (sys.argv[5] if len(sys.argv) > 5 else None)
-
-KEYS = {  # key, code, Windows virtual key
-    'Enter': ('Enter', 'Enter', 13), 'Tab': ('Tab', 'Tab', 9), 'Space': (' ', 'Space', 32),
-    'Down': ('ArrowDown', 'ArrowDown', 40), 'Home': ('Home', 'Home', 36),
-    'A': ('a', 'KeyA', 65), 'Delete': ('Delete', 'Delete', 46), 'End': ('End', 'End', 35),
-}
-CONTROL, SHIFT = 2, 8
 
 
 def needlevel(args, folder, language):
@@ -53,71 +47,31 @@ def needlevel(args, folder, language):
 
 
 def start_browser(language, downloads):
-    options = webdriver.ChromeOptions()
-    options.binary_location = '/usr/bin/chromium'
-    arguments = ['--headless=new', '--disable-gpu', '--disable-background-networking',
-                 '--disable-component-update', '--disable-sync', '--no-first-run',
-                 '--no-default-browser-check', '--user-data-dir=' + tempfile.mkdtemp(),
-                 '--disable-dev-shm-usage', '--lang=' + language,
-                 '--proxy-server=http://127.0.0.1:9', '--proxy-bypass-list=<-loopback>']
-    if os.geteuid() == 0:
-        arguments.append('--no-sandbox')
-    for argument in arguments:
-        options.add_argument(argument)
-    options.add_experimental_option('prefs', {'intl.accept_languages': language})
-    options.set_capability('goog:loggingPrefs', {'browser': 'ALL', 'performance': 'ALL'})
-    browser = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
-    browser.execute_cdp_cmd('Network.enable', {})
-    browser.execute_cdp_cmd('Network.emulateNetworkConditions', {
-        'offline': True, 'latency': 0, 'downloadThroughput': -1, 'uploadThroughput': -1})
+    browser = chromium.start_browser(language, ['--lang=' + language])
     browser.execute_cdp_cmd('Browser.setDownloadBehavior',
                             {'behavior': 'allow', 'downloadPath': downloads})
     return browser
 
 
-class Page:
+class Page(chromium.Person):
     """The page freshly loaded, and what a person does to it."""
 
     def __init__(self, browser, width=1000, height=900):
-        self.browser = browser
+        super().__init__(browser)
         browser.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
             'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': False})
         browser.get(PAGE_URL)
         self.wait_until(lambda: self.text('status') not in ('', '正在准备……', 'Starting…'))
 
-    def js(self, script, *arguments):
-        return self.browser.execute_script(script, *arguments)
-
-    def cdp(self, command, **parameters):
-        return self.browser.execute_cdp_cmd(command, parameters)
-
     def wait_until(self, condition, timeout=20):
-        deadline = time.monotonic() + timeout
-        while not condition():
-            if time.monotonic() > deadline:
-                raise AssertionError('timed out')
-            time.sleep(0.02)
-
-    def press(self, name, modifiers=0):
-        key, code, virtual = KEYS[name]
-        event = {'key': key, 'code': code, 'windowsVirtualKeyCode': virtual,
-                 'nativeVirtualKeyCode': virtual, 'modifiers': modifiers}
-        text = {'Enter': '\r', 'Space': ' '}.get(name)
-        if text and not modifiers & CONTROL:
-            self.cdp('Input.dispatchKeyEvent', type='keyDown', text=text, **event)
-        else:
-            self.cdp('Input.dispatchKeyEvent', type='rawKeyDown', **event)
-        self.cdp('Input.dispatchKeyEvent', type='keyUp', **event)
+        super().wait_until(condition, timeout)
 
     def type_characters(self, text):
-        for c in text:
-            if c == '\n':
+        """Text of several lines, each line ended with the Enter key."""
+        for number, line in enumerate(text.split('\n')):
+            if number > 0:
                 self.press('Enter')
-            elif ord(c) < 0x80 and c.isprintable():
-                self.cdp('Input.dispatchKeyEvent', type='keyDown', key=c, text=c)
-                self.cdp('Input.dispatchKeyEvent', type='keyUp', key=c)
-            else:
-                self.cdp('Input.insertText', text=c)
+            super().type_characters(line)
 
     def click(self, selector):
         self.js("document.querySelector(arguments[0]).scrollIntoView({block: 'center'})", selector)
@@ -327,6 +281,52 @@ class Tables(TablesPageTest):
                 self.assertEqual(self.downloaded(case['script']), script)
                 page.screenshot('saved-' + name)
 
+    def test_the_reading_settings_show_what_needlevel_detected(self):
+        # (fixture, settings, the automatic delimiter's and encoding's texts, the line)
+        cases = [
+            ('items.csv', {}, '逗号', 'UTF-8',
+             '读作：CSV，逗号，UTF-8，有标题行，Need 列：Need（第 3 列），NeedLevel 列：NeedLevel（第 4 列）'),
+            ('items-gbk.tsv', {'key': '名称'}, '制表符', 'GB18030 / GBK，因为不是 UTF-8',
+             '读作：CSV，制表符，GB18030 / GBK，因为不是 UTF-8，有标题行，Need 列：need（第 2 列），'
+             'NeedLevel 列：NeedLevel（第 3 列），键列：名称（第 1 列）'),
+            ('items-utf16.csv', {}, '逗号', 'UTF-16LE，带 BOM',
+             '读作：CSV，逗号，UTF-16LE，带 BOM，有标题行，Need 列：Need（第 2 列），'
+             'NeedLevel 列：NeedLevel（第 3 列）'),
+            ('items-mysql.tsv', {'format': 'mysql', 'columns': 'Idx,Name,Need,NeedLevel'},
+             '制表符', 'UTF-8', '读作：MySQL，制表符，UTF-8，列名由上面给出，Need 列：Need（第 3 列），'
+             'NeedLevel 列：NeedLevel（第 4 列）'),
+            ('items-mysql.tsv', {'format': 'mysql'}, '制表符', 'UTF-8', ''),  # a record for a header
+        ]
+        for name, case, delimiter, encoding, line in cases:
+            with self.subTest(name, **case):
+                self.page = Page(self.browser)
+                page = self.page
+                options = self.settings(case)
+                page.open(self.fixture(name))
+                self.wait_for_check(name, options)
+                auto = "return document.querySelector('#' + arguments[0] + ' option[value=\"\"]').textContent"
+                if line:
+                    page.wait_until(lambda: page.text('detected') == line)
+                    self.assertEqual(page.js(auto, 'delimiter'), '自动（检测为：%s）' % delimiter)
+                    self.assertEqual(page.js(auto, 'encoding'), '自动（检测为：%s）' % encoding)
+                    self.assertEqual(page.js("return document.getElementById('need').placeholder"),
+                                     '自动（检测为：%s）' % line.split('Need 列：')[1].split('，')[0])
+                    page.screenshot('detected-' + name)
+                else:
+                    time.sleep(0.5)  # the describing run, were there one, has come back
+                    self.assertEqual(page.text('detected'), '')
+                    self.assertEqual(page.js(auto, 'delimiter'), '自动')
+
+    def test_a_delimiter_chosen_is_no_longer_called_detected(self):
+        page = self.page
+        page.open(self.fixture('items.csv'))
+        self.wait_for_check('items.csv', ['--format', 'csv'])
+        auto = "return document.querySelector('#delimiter option[value=\"\"]').textContent"
+        page.wait_until(lambda: page.js(auto) == '自动（检测为：逗号）')
+        page.choose('delimiter', ',')
+        page.wait_until(lambda: page.js(auto) == '自动')
+        self.assertIn('，逗号，', page.text('detected'))
+
     def test_a_bad_rule_gets_needlevels_message_and_saves_nothing(self):
         page = self.page
         path = self.fixture('items.csv')
@@ -488,12 +488,44 @@ class English(TablesPageTest):
     LANGUAGE = 'en-US'
     LOCALE = 'en_US.UTF-8'
 
-    def test_a_browser_in_another_language_gets_english(self):
+    def test_a_browser_asking_for_english_gets_english(self):
         page = self.page
         self.assertEqual(page.js("return document.documentElement.lang"), 'en')
         page.open(self.fixture('items.csv'))
         self.wait_for_check('items.csv', ['--format', 'csv'])
         self.assertIn('records read', page.text('summary'))
+        page.wait_until(lambda: page.text('detected').startswith('Read as: CSV, comma, UTF-8, '))
+
+
+class German(TablesPageTest):
+    """A language the page has no texts for: Chinese, page and messages both."""
+    LANGUAGE = 'de-DE'
+    LOCALE = 'zh_CN.UTF-8'
+
+    def test_a_browser_in_another_language_gets_chinese(self):
+        page = self.page
+        self.assertEqual(page.js("return document.documentElement.lang"), 'zh-CN')
+        self.assertEqual(page.text('settings-title'), '读法')
+        page.open(self.fixture('items.csv'))
+        self.wait_for_check('items.csv', ['--format', 'csv'])
+        self.assertIn('读取记录', page.text('summary'))
+
+
+class Languages(unittest.TestCase):
+    """English only when the browser asks for it before any Chinese."""
+
+    def test_the_first_english_or_chinese_of_the_browsers_languages_decides(self):
+        for languages, expected in [('fr-FR,en-GB,zh-CN', 'en'), ('fr-FR,zh-TW,en-US', 'zh-CN'),
+                                    ('EN', 'en'), ('ja-JP,ko-KR', 'zh-CN')]:
+            with self.subTest(languages):
+                downloads = tempfile.mkdtemp()
+                browser = start_browser(languages, downloads)
+                try:
+                    page = Page(browser)
+                    self.assertEqual(page.js("return document.documentElement.lang"), expected)
+                finally:
+                    browser.quit()
+                    shutil.rmtree(downloads, ignore_errors=True)
 
 
 if __name__ == '__main__':

@@ -16,12 +16,11 @@ FormCasesJson writes them out.
 import json
 import os
 import sys
-import tempfile
-import time
 import unittest
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'web'))
+import chromium  # noqa: E402
+from chromium import ALT, CONTROL, SHIFT  # noqa: E402
 
 if len(sys.argv) < 3:
     sys.exit(__doc__)
@@ -37,16 +36,6 @@ TAB_ORDER = [c['name'] for c in sorted(CASES['layout']['controls'], key=lambda c
 BOXES = ['Edit1', 'Edit2', 'Edit3', 'Edit4']
 SONG_FAMILIES = {'AR PL UMing CN', 'AR PL UMing TW', 'SimSun', '宋体'}
 
-KEYS = {  # key, code, Windows virtual key
-    'Enter': ('Enter', 'Enter', 13), 'Escape': ('Escape', 'Escape', 27),
-    'Tab': ('Tab', 'Tab', 9), 'Down': ('ArrowDown', 'ArrowDown', 40),
-    'Up': ('ArrowUp', 'ArrowUp', 38), 'Space': (' ', 'Space', 32),
-    'Delete': ('Delete', 'Delete', 46), 'A': ('a', 'KeyA', 65), 'C': ('c', 'KeyC', 67),
-    'V': ('v', 'KeyV', 86), 'Home': ('Home', 'Home', 36), 'End': ('End', 'End', 35),
-    'PageUp': ('PageUp', 'PageUp', 33), 'PageDown': ('PageDown', 'PageDown', 34),
-}
-ALT, CONTROL, SHIFT = 1, 2, 8
-
 
 def song_width(text):
     """Song fonts at 12 pixels: ASCII 6 pixels wide, Chinese 12."""
@@ -54,72 +43,20 @@ def song_width(text):
 
 
 def start_browser(languages='en-US,en'):
-    """A browser set to the languages given, as its settings set them, so that
-    the page's own texts are the same whatever the tester's locale."""
-    options = webdriver.ChromeOptions()
-    options.binary_location = '/usr/bin/chromium'
-    arguments = ['--headless=new', '--disable-gpu', '--disable-background-networking',
-                 '--disable-component-update', '--disable-sync', '--no-first-run',
-                 '--no-default-browser-check', '--user-data-dir=' + tempfile.mkdtemp(),
-                 '--disable-dev-shm-usage',  # a container's or chroot's /dev/shm is small
-                 # Nowhere to go, should the page try.
-                 '--proxy-server=http://127.0.0.1:9', '--proxy-bypass-list=<-loopback>']
-    if os.geteuid() == 0:
-        arguments.append('--no-sandbox')  # Chromium's sandbox refuses to run as root
-    for argument in arguments:
-        options.add_argument(argument)
-    options.add_experimental_option('prefs', {'intl.accept_languages': languages})
-    options.set_capability('goog:loggingPrefs', {'browser': 'ALL', 'performance': 'ALL'})
-    browser = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
-    browser.execute_cdp_cmd('Network.enable', {})
-    browser.execute_cdp_cmd('Network.emulateNetworkConditions', {
-        'offline': True, 'latency': 0, 'downloadThroughput': -1, 'uploadThroughput': -1})
-    return browser
+    return chromium.start_browser(languages)
 
 
-class Page:
+class Page(chromium.Person):
     """A fresh page, and what a person does to it."""
 
     def __init__(self, browser, width=800, height=400, scale=1):
-        self.browser = browser
+        super().__init__(browser)
         browser.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
             'width': width, 'height': height, 'deviceScaleFactor': scale, 'mobile': False})
         browser.get(PAGE_URL)
         self.wait_until(lambda: self.js("return document.querySelector('.form.shown') !== null"))
 
-    def js(self, script, *arguments):
-        return self.browser.execute_script(script, *arguments)
-
-    def cdp(self, command, **parameters):
-        return self.browser.execute_cdp_cmd(command, parameters)
-
-    def wait_until(self, condition, timeout=5):
-        deadline = time.monotonic() + timeout
-        while not condition():
-            if time.monotonic() > deadline:
-                raise AssertionError('timed out')
-            time.sleep(0.01)
-
     # What a person does.
-    def press(self, name, modifiers=0):
-        key, code, virtual = KEYS[name]
-        event = {'key': key, 'code': code, 'windowsVirtualKeyCode': virtual,
-                 'nativeVirtualKeyCode': virtual, 'modifiers': modifiers}
-        text = {'Enter': '\r', 'Space': ' '}.get(name)
-        if text and not modifiers & (CONTROL | ALT):
-            self.cdp('Input.dispatchKeyEvent', type='keyDown', text=text, **event)
-        else:
-            self.cdp('Input.dispatchKeyEvent', type='rawKeyDown', **event)
-        self.cdp('Input.dispatchKeyEvent', type='keyUp', **event)
-
-    def type_characters(self, text):
-        for c in text:
-            if ord(c) < 0x80 and c.isprintable():
-                self.cdp('Input.dispatchKeyEvent', type='keyDown', key=c, text=c)
-                self.cdp('Input.dispatchKeyEvent', type='keyUp', key=c)
-            else:
-                self.cdp('Input.insertText', text=c)
-
     def center(self, element_id):
         x, y = self.js("""const r = document.getElementById(arguments[0]).getBoundingClientRect();
                           return [r.left + r.width / 2, r.top + r.height / 2];""", element_id)
