@@ -5,6 +5,8 @@
 // do less work. Lines stream through, so memory stays flat on a long line.
 //   FloorAnnotate [FILE]
 
+#include "FloorOutput.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,44 +15,13 @@
 
 namespace {
 
+using namespace floor_output;
+
 constexpr char Suffix[] = ",需要转生等级与声望,佩戴需要转生等级=3,佩戴需要声望=120";
 constexpr size_t SuffixSize = sizeof Suffix - 1;
 static_assert(SuffixSize == 78);
 
-constexpr size_t BlockSize = 1 << 20;
 char Input[BlockSize + 1]; // one byte more for a CR carried from the last block
-char Output[BlockSize];
-size_t OutputUsed = 0;
-
-bool WriteAll(const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(STDOUT_FILENO, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-bool Flush() {
-    const bool written = WriteAll(Output, OutputUsed);
-    OutputUsed = 0;
-    return written;
-}
-
-bool Put(const char* data, size_t size) {
-    if (OutputUsed + size > BlockSize && !Flush())
-        return false;
-    if (size > BlockSize)
-        return WriteAll(data, size);
-    std::memcpy(Output + OutputUsed, data, size);
-    OutputUsed += size;
-    return true;
-}
 
 // Writes the lines of Input[0, size); a CR at its end is kept back in Input[0],
 // as the LF that makes it a line end may come with the next block.

@@ -22,43 +22,14 @@
 #include <immintrin.h>
 #endif
 
+#include "FloorOutput.h"
+
 namespace {
 
-constexpr size_t BlockSize = 1 << 20;
+using namespace floor_output;
+
 constexpr size_t Lane = 64;
 alignas(64) unsigned char Input[BlockSize + Lane];
-char Output[BlockSize];
-size_t OutputUsed = 0;
-
-bool WriteAll(const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(STDOUT_FILENO, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-bool Flush() {
-    const bool written = WriteAll(Output, OutputUsed);
-    OutputUsed = 0;
-    return written;
-}
-
-bool Put(const void* data, size_t size) {
-    if (OutputUsed + size > BlockSize && !Flush())
-        return false;
-    if (size > BlockSize)
-        return WriteAll(static_cast<const char*>(data), size);
-    std::memcpy(Output + OutputUsed, data, size);
-    OutputUsed += size;
-    return true;
-}
 
 // The added field: the delimiter and the record's number of fields.
 bool PutFieldCount(char delimiter, uint64_t fields) {
