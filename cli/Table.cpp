@@ -699,19 +699,19 @@ void TTableReader::AppendField(std::string& out, std::string_view text) {
     out += found->second;
 }
 
-std::string TTableReader::ReplaceField(const TRecord& record, size_t index, std::string_view text,
-                                       size_t end) {
+std::string_view TTableReader::ReplaceField(const TRecord& record, size_t index,
+                                            std::string_view text, size_t end, std::string& out) {
     const TFieldSpan span = record.Fields[index];
     const bool quoted = Quoting() && record.Raw(index).starts_with('"');
-    std::string replaced(record.Text.substr(0, span.Begin));
+    out.assign(record.Text.substr(0, span.Begin));
     if (quoted) {
-        replaced.append("\"").append(text).append("\"");
+        out.append("\"").append(text).append("\"");
     } else {
-        AppendField(replaced, text);
+        AppendField(out, text);
     }
-    replaced += record.Text.substr(span.End, end - span.End);
-    replaced += record.LineEnd;
-    return replaced;
+    out += record.Text.substr(span.End, end - span.End);
+    out += record.LineEnd;
+    return out;
 }
 
 std::string TTableReader::Place(const TRecord* record, size_t line) const {

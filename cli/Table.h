@@ -133,9 +133,10 @@ public:
     // needs, in its encoding (the reader's form), appended to out.
     void AppendField(std::string& out, std::string_view text);
     // The record's text up to end, its field's text replaced by text,
-    // quoted as the field was; then its line end.
-    std::string ReplaceField(const TRecord& record, size_t index, std::string_view text,
-                             size_t end);
+    // quoted as the field was; then its line end. Into out, which the caller
+    // keeps from one record to the next.
+    std::string_view ReplaceField(const TRecord& record, size_t index, std::string_view text,
+                                  size_t end, std::string& out);
 
 private:
     void DecideEncoding();

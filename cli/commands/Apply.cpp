@@ -18,11 +18,23 @@ namespace {
 
 using TClass = TClassifiedRecord::TClass;
 
+// A column where a record's bytes are cut: an added field taken away, or
+// NeedLevel's rewritten.
+struct TCut {
+    size_t Column = 0;
+    bool Added = false;
+    // An added field with only added fields before it, which leaves with
+    // the delimiter after it: the record must not begin with a delimiter.
+    bool Leading = false;
+};
+
 // Where annotate's fields are: found in the header by their names, or,
 // without a header, the last ones of every record.
 struct TAddedLayout {
     std::array<std::optional<size_t>, AddedColumns.size()> Columns{};
     std::vector<bool> IsAdded; // by column
+    // In column order, so that the fields between them are copied unlooked at.
+    std::vector<TCut> Cuts;
     // Without a header, a first record too short for its own Need and
     // NeedLevel: annotate added only empty fields to the records like it.
     bool NoOwnFields = false;
@@ -36,22 +48,41 @@ struct TNumber {
     std::string Problem;
 };
 
+TNumber NotANumber(std::string_view name, std::string_view text, const char* what) {
+    return {true, 0, Format(_("{0}: '{1}' is not {2}"), {name, core::VisibleText(text), _(what)})};
+}
+
 TNumber ReadNumber(const TTableReader& reader, const TRecord& record, size_t column,
                    std::string_view name, int64_t first, int64_t last, const char* what) {
+    int64_t value = 0;
+    const auto whole = [&](std::string_view text) {
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return error == std::errc() && end == text.data() + text.size();
+    };
+    const auto given = [&](std::string_view text) {
+        return value >= first && value <= last ? TNumber{true, value, {}}
+                                               : NotANumber(name, text, what);
+    };
+    // Most are as annotate wrote them, empty or digits, which read the same
+    // in every encoding, quoting and escaping.
+    if (column < record.Fields.size()) {
+        const std::string_view raw = record.Raw(column);
+        if (raw.empty()) {
+            return {};
+        }
+        if (whole(raw)) {
+            return given(raw);
+        }
+    }
     const TFieldText field = reader.Field(record, column);
     if (field.Kind == TFieldText::TKind::Null ||
         (field.Kind == TFieldText::TKind::Text && field.Text.empty())) {
         return {};
     }
-    int64_t value = 0;
-    const std::string& text = field.Text;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (field.Kind != TFieldText::TKind::Text || error != std::errc() ||
-        end != text.data() + text.size() || value < first || value > last) {
-        return {true, 0,
-                Format(_("{0}: '{1}' is not {2}"), {name, core::VisibleText(text), _(what)})};
+    if (field.Kind != TFieldText::TKind::Text || !whole(field.Text)) {
+        return NotANumber(name, field.Text, what);
     }
-    return {true, value, {}};
+    return given(field.Text);
 }
 
 // The text of an added field, empty for NULL.
@@ -66,6 +97,17 @@ std::string Names(const std::vector<std::string_view>& names) {
         joined.append(joined.empty() ? "" : ", ").append(name);
     }
     return joined;
+}
+
+void FindCuts(TAddedLayout& layout, size_t levelColumn) {
+    bool onlyAddedBefore = true;
+    for (size_t column = 0; column < layout.IsAdded.size(); ++column) {
+        const bool added = layout.IsAdded[column];
+        if (added || column == levelColumn) {
+            layout.Cuts.push_back({column, added, added && onlyAddedBefore});
+        }
+        onlyAddedBefore = onlyAddedBefore && added;
+    }
 }
 
 // Throws when the header has not got annotate's columns, or has one twice.
@@ -101,6 +143,7 @@ TAddedLayout LayoutOfHeader(const TTableReader& reader) {
         throw EUnreadableTable(
             1, _("the Need or NeedLevel column is one of the columns annotate adds"));
     }
+    FindCuts(layout, reader.LevelColumn());
     return layout;
 }
 
@@ -123,6 +166,7 @@ TAddedLayout LayoutOfRecord(const TTableReader& reader, const TRecord& record) {
         layout.Columns[added] = count - AddedColumns.size() + added;
         layout.IsAdded[count - AddedColumns.size() + added] = true;
     }
+    FindCuts(layout, reader.LevelColumn());
     return layout;
 }
 
@@ -141,13 +185,16 @@ std::string_view WithoutAdded(TTableReader& reader, const TRecord& record,
         }
     };
     const std::vector<TFieldSpan>& fields = record.Fields;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (layout.IsAdded[i]) {
-            // The field goes with the delimiter before it, or the first with the one after it.
-            const bool first = i == 0;
-            copyTo(first ? fields[i].Begin : fields[i - 1].End);
-            copied = std::max(copied, first && fields.size() > 1 ? fields[1].Begin : fields[i].End);
-        } else if (level && i == reader.LevelColumn()) {
+    for (const TCut& cut : layout.Cuts) {
+        const size_t i = cut.Column;
+        if (cut.Leading) {
+            copyTo(fields[i].Begin);
+            copied = std::max(copied, i + 1 < fields.size() ? fields[i + 1].Begin : fields[i].End);
+        } else if (cut.Added) {
+            // The field goes with the delimiter before it.
+            copyTo(fields[i - 1].End);
+            copied = std::max(copied, fields[i].End);
+        } else if (level) {
             copyTo(fields[i].Begin);
             if (reader.Quoting() && record.Raw(i).starts_with('"')) {
                 text.append("\"").append(*level).append("\"");
@@ -353,30 +400,30 @@ private:
     // or those of a NeedLevel it was edited to.
     bool KindTextsFit(TTableReader& reader, const TRecord& record, int32_t need,
                       std::initializer_list<std::optional<int32_t>> levels) {
-        std::optional<std::array<std::string, 3>> found; // read only where the bytes differ
+        const auto written = [&](int32_t level) -> const TWrittenKinds& {
+            return WrittenKinds(reader, FittingKinds(need, core::UnpackNeedLevel(level)));
+        };
+        // By their bytes first: a record left as annotate wrote it has them
+        // again, and its texts need not be read.
         for (const std::optional<int32_t> level : levels) {
             if (!level) {
                 continue;
             }
-            const TWrittenKinds& written =
-                WrittenKinds(reader, FittingKinds(need, core::UnpackNeedLevel(*level)));
+            const TWrittenKinds& kinds = written(*level);
             const auto sameBytes = [&](size_t i) {
-                return record.Raw(*Column(KindColumns[i])) == written.Fields[i];
+                return record.Raw(*Column(KindColumns[i])) == kinds.Fields[i];
             };
             if (sameBytes(0) && sameBytes(1) && sameBytes(2)) {
                 return true;
             }
-            if (!found) {
-                found.emplace();
-                for (size_t i = 0; i < KindColumns.size(); ++i) {
-                    (*found)[i] = TextOf(reader, record, *Column(KindColumns[i]));
-                }
-            }
-            if (*found == written.Texts) {
-                return true;
-            }
         }
-        return false;
+        std::array<std::string, 3> found;
+        for (size_t i = 0; i < KindColumns.size(); ++i) {
+            found[i] = TextOf(reader, record, *Column(KindColumns[i]));
+        }
+        return std::any_of(levels.begin(), levels.end(), [&](std::optional<int32_t> level) {
+            return level && found == written(*level).Texts;
+        });
     }
 
     const TWrittenKinds& WrittenKinds(TTableReader& reader, uint32_t fitting) {

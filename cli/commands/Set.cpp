@@ -51,8 +51,8 @@ public:
         }
         ++changedBy_[static_cast<size_t>(rule - rules_.data())];
         const int32_t level = core::PackNeedLevel(after.low, after.high);
-        const std::string changed = run.Reader.ReplaceField(
-            record, run.Reader.LevelColumn(), core::IntToStr(level), record.Body().size());
+        const std::string_view changed = run.Reader.ReplaceField(
+            record, run.Reader.LevelColumn(), core::IntToStr(level), record.Body().size(), text_);
         run.Output.Write(record, changed, ChangeOf(requirement, level));
     }
 
@@ -77,6 +77,7 @@ public:
 private:
     const std::vector<TRule>& rules_;
     std::vector<size_t> changedBy_;
+    std::string text_; // the record being written
 };
 
 int Run(const TInvocation& invocation) {

@@ -557,6 +557,12 @@ expect(set_first_matching_rule_and_ranges ARGS set --list --key Idx
 <stdin>: rule 2 'need=10..13 => low=2': 1 changed
 <stdin>: rule 3 'need=45 => high=2': 1 changed
 <stdin>: records read: 5, changed: 3, findings: 1\n" STATUS 1)
+# Each changed record is written from its own bytes, whatever the one before it was.
+expect(set_changed_records_one_after_another ARGS set --rule "need=10 => high=45"
+    STDIN "Idx,Name,Need,NeedLevel,Note\n1,A much longer name than the next,10,2621440,first\n2,B,10,\"2621440\",x\n3,C,10,2621440,\n"
+    OUT "Idx,Name,Need,NeedLevel,Note\n1,A much longer name than the next,10,2949120,first\n2,B,10,\"2949120\",x\n3,C,10,2949120,\n"
+    ERR "<stdin>: rule 1 'need=10 => high=45': 3 changed
+<stdin>: records read: 3, changed: 3, findings: 0\n" STATUS 0)
 expect(set_rule_that_matches_nothing ARGS set --rule "need=12 => low=1" STDIN "${editable}"
     OUT "${editable}"
     ERR "<stdin>:5: NeedLevel: 'x' is not a valid integer value
@@ -699,6 +705,9 @@ foreach(row
         "kind_edited|1,Sword,10,2621440,需要职业与攻击,职业(0=战 1=法 2=道),0,${high10},45,2621440|1,Sword,10,2621440|<stdin>:2: Idx 1: NeedKind or a meaning was edited, or Need was: apply changes NeedLevel only by NeedLevel, NeedLow and NeedHigh\; NeedLevel kept\n|0"
         "need_edited|1,Sword,11,2621440,${kind10},0,${high10},45,2621440|1,Sword,11,2621440|<stdin>:2: Idx 1: NeedKind or a meaning was edited, or Need was: apply changes NeedLevel only by NeedLevel, NeedLow and NeedHigh\; NeedLevel kept\n|0"
         "numbers_quoted|1,Sword,10,\"2621440\",${kind10},\"0\",${high10},\"45\",\"2621440\"|1,Sword,10,\"2949120\"||1"
+        "kind_quoted|1,Sword,10,2621440,\"需要职业与等级\",\"职业(0=战 1=法 2=道)\",0,${high10},45,2621440|1,Sword,10,2949120||1"
+        "half_signed|1,Sword,10,2621440,${kind10},0,${high10},+45,2621440|1,Sword,10,2621440|<stdin>:2: Idx 1: NeedHigh: '+45' is not a half of NeedLevel, a number from 0 to 65535\n|0"
+        "level_read_blank|1,Sword,10,2621440,${kind10},0,${high10},45, 2621440|1,Sword,10,2621440|<stdin>:2: Idx 1: NeedLevelRead: ' 2621440' is not a NeedLevel, a 32-bit integer\n|0"
         "cell_added|1,Sword,10,2621440,${kind10},0,${high10},45,2621440,|1,Sword,10,2621440,${kind10},0,${high10},45,2621440,|<stdin>:2: Idx 1: has 11 fields, the header 10\n|0"
         "cell_deleted|1,Sword,10,2621440,${kind10},${high10},45,2621440|1,Sword,10,2621440,${kind10},${high10},45,2621440|<stdin>:2: Idx 1: has 9 fields, the header 10\n|0"
         "half_out_of_range|1,Sword,10,2621440,${kind10},0,${high10},65536,2621440|1,Sword,10,2621440|<stdin>:2: Idx 1: NeedHigh: '65536' is not a half of NeedLevel, a number from 0 to 65535\n|0")
@@ -737,6 +746,22 @@ expect(apply_columns_reordered ARGS apply
     STDIN "Idx,NeedHigh,Name,Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedLevelRead\n1,45,Sword,10,2621440,${kind10},0,${high10},2621440\n"
     OUT "Idx,Name,Need,NeedLevel\n1,Sword,10,2949120\n"
     ERR "<stdin>: records read: 1, changed: 1, findings: 0\n" STATUS 0)
+expect(apply_added_column_first ARGS apply
+    STDIN "NeedHigh,Idx,Name,Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedLevelRead\n45,1,Sword,10,2621440,${kind10},0,${high10},2621440\n"
+    OUT "Idx,Name,Need,NeedLevel\n1,Sword,10,2949120\n"
+    ERR "<stdin>: records read: 1, changed: 1, findings: 0\n" STATUS 0)
+# Two added columns moved to the front leave no delimiter before the first kept field.
+expect(apply_added_columns_first ARGS apply
+    STDIN "NeedHigh,NeedLevelRead,Idx,Name,Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning\n45,2621440,1,Sword,10,2621440,${kind10},0,${high10}\n"
+    OUT "Idx,Name,Need,NeedLevel\n1,Sword,10,2949120\n"
+    ERR "<stdin>: records read: 1, changed: 1, findings: 0\n" STATUS 0)
+# MySQL's NULL, \N, leaves a number unedited; an escaped digit makes it no number.
+string(REPLACE "," "\t" added_tabs "${added}")
+expect(apply_mysql_null_and_escaped_numbers ARGS apply --format mysql
+    STDIN "Idx\tName\tNeed\tNeedLevel\t${added_tabs}\n1\tSword\t10\t2621440\t需要职业与等级\t职业(0=战 1=法 2=道)\t\\N\t${high10}\t\\N\t2621440\n2\tRobe\t0\t7\t\t\t\t\t\t\\N\n3\tAxe\t0\t7\t\t\t\t\t\t\\\\7\n"
+    OUT "Idx\tName\tNeed\tNeedLevel\n1\tSword\t10\t2621440\n2\tRobe\t0\t7\n3\tAxe\t0\t7\n"
+    ERR "<stdin>:4: NeedLevelRead: '\\7' is not a NeedLevel, a 32-bit integer
+<stdin>: records read: 3, changed: 0, NULL: 0, findings: 1\n" STATUS 1)
 expect(apply_column_renamed ARGS apply
     STDIN "Idx,Name,Need,NeedLevel,NeedKind,NeedLowMeaning,Low,NeedHighMeaning,NeedHigh,NeedLevelRead\n${sword}"
     OUT "" ERR "<stdin>:1: the header lacks the columns annotate adds: NeedLow (a table annotate wrote has ${added_names})\n" STATUS 2)
