@@ -51,19 +51,37 @@ std::string FourByteSequence(uint32_t index) {
 // small table (glibc's iconv takes about 85 ns a call, 3 ms for them all).
 template <size_t Size> class TVerdicts {
 public:
-    template <typename Character> bool Valid(size_t index, const Character& character) const {
-        std::atomic<uint8_t>& known = verdicts_[index];
-        uint8_t verdict = known.load(std::memory_order_relaxed);
-        if (verdict == Unknown) {
-            verdict = ChineseConverts(character()) ? Converts : Fails;
-            known.store(verdict, std::memory_order_relaxed);
+    template <typename Character> bool Valid(size_t index, Character character) const {
+        const uint64_t bit = uint64_t{1} << index % 64;
+        if ((converts_[index / 64].load(std::memory_order_relaxed) & bit) != 0) {
+            return true;
         }
-        return verdict == Converts;
+        // Asked already, perhaps by another thread since the look above.
+        if ((known_[index / 64].load(std::memory_order_acquire) & bit) != 0) {
+            return (converts_[index / 64].load(std::memory_order_relaxed) & bit) != 0;
+        }
+        return Learn(index, character);
     }
 
 private:
-    enum : uint8_t { Unknown, Converts, Fails };
-    mutable std::array<std::atomic<uint8_t>, Size> verdicts_{};
+    // Out of line, so that the loop over a table's known characters carries
+    // no string and no call to the converter.
+    template <typename Character>
+    [[gnu::noinline]] bool Learn(size_t index, Character character) const {
+        const bool converts = ChineseConverts(character());
+        const uint64_t bit = uint64_t{1} << index % 64;
+        if (converts) {
+            converts_[index / 64].fetch_or(bit, std::memory_order_relaxed);
+        }
+        known_[index / 64].fetch_or(bit, std::memory_order_release); // after the verdict
+        return converts;
+    }
+
+    // A bit per character, so that those a table uses stay in the cache:
+    // whether it converts, and whether the converter was asked.
+    static constexpr size_t Words = (Size + 63) / 64;
+    mutable std::array<std::atomic<uint64_t>, Words> converts_{};
+    mutable std::array<std::atomic<uint64_t>, Words> known_{};
 };
 
 // What the system's converter takes, learnt from it, so that the check
@@ -86,57 +104,70 @@ public:
     bool IsValid(std::string_view text) const {
         const auto* data = reinterpret_cast<const unsigned char*>(text.data());
         const size_t size = text.size();
-        for (size_t at = 0; at < size;) {
-            // Eight ASCII bytes at a time, most of any table, and then straight
-            // to the first byte that is not.
-            if (asciiValid_ && at + 8 <= size) {
-                uint64_t block = 0;
-                std::memcpy(&block, data + at, 8);
-                const uint64_t high = block & 0x8080808080808080u;
-                if (high == 0) {
-                    at += 8;
-                    continue;
-                }
-                if constexpr (std::endian::native == std::endian::little) {
-                    at += static_cast<size_t>(std::countr_zero(high)) / 8;
-                }
+        size_t at = 0;
+        while (true) {
+            if (asciiValid_) {
+                at = PastAscii(data, at, size);
             }
-            const unsigned lead = data[at];
-            if (!IsLead(lead)) {
-                if (!IsValidSingle(lead)) {
+            if (at == size) {
+                return true;
+            }
+            // A run of characters, most of them pairs, before the next ASCII.
+            do {
+                const size_t length = ValidCharacterLength(data, at, size);
+                if (length == 0) {
                     return false;
                 }
-                ++at;
-                continue;
-            }
-            if (at + 1 >= size) {
-                return false;
-            }
-            const unsigned second = data[at + 1];
-            if (hasFourByte_ && IsDigit(second)) {
-                if (at + 3 >= size || !IsValidFourByte(data + at)) {
-                    return false;
-                }
-                at += 4;
-                continue;
-            }
-            if (!IsValidPair(lead, second)) {
-                return false;
-            }
-            at += 2;
+                at += length;
+            } while (at < size && (data[at] >= 0x80 || !asciiValid_));
         }
-        return true;
     }
 
 private:
+    // The first byte from at on that is not ASCII, eight bytes at a time
+    // through most of any table; size when there is none.
+    static size_t PastAscii(const unsigned char* data, size_t at, size_t size) {
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; at + 8 <= size; at += 8) {
+                uint64_t block = 0;
+                std::memcpy(&block, data + at, 8);
+                const uint64_t high = block & 0x8080808080808080u;
+                if (high != 0) {
+                    return at + static_cast<size_t>(std::countr_zero(high)) / 8;
+                }
+            }
+        }
+        while (at < size && data[at] < 0x80) {
+            ++at;
+        }
+        return at;
+    }
+
+    // How many bytes the valid character at data[at] takes; 0 where the
+    // bytes there are no valid character.
+    size_t ValidCharacterLength(const unsigned char* data, size_t at, size_t size) const {
+        const unsigned lead = data[at];
+        if (!IsLead(lead)) {
+            return IsValidSingle(lead) ? 1 : 0;
+        }
+        if (at + 1 >= size) {
+            return 0;
+        }
+        const unsigned second = data[at + 1];
+        if (hasFourByte_ && IsDigit(second)) {
+            return at + 3 < size && IsValidFourByte(data + at) ? 4 : 0;
+        }
+        return IsValidPair(lead, second) ? 2 : 0;
+    }
+
     bool IsValidSingle(unsigned byte) const {
         // Gb18030ToUtf8 reads a lone 0x80 itself.
         return byte == Euro ||
-               singles_.Valid(byte, [&] { return std::string(1, static_cast<char>(byte)); });
+               singles_.Valid(byte, [byte] { return std::string(1, static_cast<char>(byte)); });
     }
 
     bool IsValidPair(unsigned lead, unsigned trail) const {
-        return pairs_.Valid((lead - FirstLead) * 256 + trail, [&] {
+        return pairs_.Valid((lead - FirstLead) * 256 + trail, [lead, trail] {
             return std::string{static_cast<char>(lead), static_cast<char>(trail)};
         });
     }
@@ -150,7 +181,7 @@ private:
                                    Digits +
                                (bytes[3] - '0');
         if (index < BasicFourByteSequences) {
-            return basicFourByte_.Valid(index, [&] { return FourByteSequence(index); });
+            return basicFourByte_.Valid(index, [index] { return FourByteSequence(index); });
         }
         return hasSupplementary_ && index >= FirstSupplementary &&
                index - FirstSupplementary < SupplementaryCodePoints;

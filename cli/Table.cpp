@@ -438,7 +438,11 @@ bool TTableReader::Scan(TRecord& record) {
                     escaped = at + 1;
                     at = std::min(at + 2, size);
                 } else {
-                    at += at + 1 < size && IsTrailByte(data[at + 1]) ? 2 : 1;
+                    // A Chinese field's run of characters in one go, not a
+                    // stop each.
+                    do {
+                        at += at + 1 < size && IsTrailByte(data[at + 1]) ? 2 : 1;
+                    } while (at + 1 < size && IsLeadByte(static_cast<unsigned char>(data[at])));
                 }
                 continue;
             }

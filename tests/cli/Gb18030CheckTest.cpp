@@ -52,15 +52,19 @@ std::string Bytes(std::initializer_list<unsigned> bytes) {
     return text;
 }
 
+// Twice: the first time the check asks the converter, the second it answers
+// from what it kept.
 TEST(Gb18030Check, EveryOneAndTwoByteSequence) {
-    TVerdicts verdicts;
-    for (unsigned first = 0; first < 256; ++first) {
-        verdicts.Check(Bytes({first}));
-        for (unsigned second = 0; second < 256; ++second) {
-            verdicts.Check(Bytes({first, second}));
+    for (const char* pass : {"asked", "kept"}) {
+        TVerdicts verdicts;
+        for (unsigned first = 0; first < 256; ++first) {
+            verdicts.Check(Bytes({first}));
+            for (unsigned second = 0; second < 256; ++second) {
+                verdicts.Check(Bytes({first, second}));
+            }
         }
+        EXPECT_EQ(verdicts.Disagreement(), "") << pass;
     }
-    EXPECT_EQ(verdicts.Disagreement(), "");
 }
 
 // Lead, digit, lead, digit: every sequence of the four-byte form, which the
@@ -108,6 +112,8 @@ const TMixedCase MixedCases[] = {
     {"FourByteSupplementary", Bytes({0x95, 0x32, 0x82, 0x36}) + "x", std::nullopt},
     {"FourBytePastTheLast", Bytes({0xE3, 0x32, 0x9A, 0x36}), false},
     {"TrailAfterTrail", Chinese.substr(1), false},
+    {"BadPairLateInARun", Chinese + Equipment + Bytes({0x81, 0x7F}) + "abcdefgh", false},
+    {"CutPairEndingARun", Chinese + Equipment + Bytes({0xCD}), false},
 };
 
 class Gb18030Mixed : public testing::TestWithParam<TMixedCase> {};
