@@ -1,5 +1,7 @@
 #include "cli/Kinds.h"
 
+#include "cli/Messages.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -135,6 +137,10 @@ std::vector<int32_t> ClassNumbers() {
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     return numbers;
+}
+
+std::string NoKindFinding(std::string_view need, std::string_view level) {
+    return Format(_("no requirement kind has Need {0} with NeedLevel {1}"), {need, level});
 }
 
 } // namespace cli

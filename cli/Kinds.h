@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -16,6 +17,10 @@ struct TKindReading {
     std::string Low;
     std::string High;
 };
+
+// The finding for a Need code and NeedLevel that no kind stands for, each
+// given as the user wrote it or as its number.
+std::string NoKindFinding(std::string_view need, std::string_view level);
 
 // Every kind a Need code and NeedLevel can stand for. Code 81 names two;
 // code 45 names the one whose class preset is the high half; a code of no

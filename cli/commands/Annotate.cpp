@@ -163,10 +163,8 @@ public:
             ++annotated_;
         } else if (classified.Class == TClass::Kinds) {
             const TRequirement& requirement = classified.Requirement;
-            run.Findings.Report(
-                record,
-                Format(_("no requirement kind has Need {0} with NeedLevel {1}"),
-                       {core::IntToStr(requirement.Need), core::IntToStr(requirement.Level)}));
+            run.Findings.Report(record, NoKindFinding(core::IntToStr(requirement.Need),
+                                                      core::IntToStr(requirement.Level)));
         }
     }
 

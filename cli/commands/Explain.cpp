@@ -19,8 +19,7 @@ TResult Explain(std::span<const int32_t> numbers, const TValues& texts) {
         result.Line.append(reading.ListText).append("\t" + reading.Low).append("\t" + reading.High);
     }
     if (result.Line.empty()) {
-        return Failed(Format(_("no requirement kind has Need {0} with NeedLevel {1}"),
-                             {core::VisibleText(texts[0]), core::VisibleText(texts[1])}));
+        return Failed(NoKindFinding(core::VisibleText(texts[0]), core::VisibleText(texts[1])));
     }
     return result;
 }
