@@ -10,7 +10,8 @@ const Texts = {
     detected: '自动', encoding: '编码：', noHeader: '没有标题行：', columns: '列名（逗号分隔）：',
     key: '键列：', need: 'Need 列：', level: 'NeedLevel 列：', summaryTitle: '摘要',
     findingsTitle: '问题', rulesTitle: '规则', rules: '规则，一行一条（与 set --rule 相同）：',
-    previewTitle: '将要的修改', saveTitle: '保存', saveTable: '保存修改后的表',
+    previewTitle: '将要的修改', recordsTitle: '记录',
+    saveTitle: '保存', saveTable: '保存修改后的表',
     sqlTable: 'SQL 表名：', dialect: 'SQL 方言：', saveSql: '保存 UPDATE 语句',
     starting: '正在准备……', ready: '请打开一个物品表。', reading: '正在读取 {0}……',
     read: '{0}：{1} 个问题。', changes: '{0} 处修改。', saved: '已保存 {0}。', notSaved: '未保存。',
@@ -28,7 +29,8 @@ const Texts = {
     noHeader: 'No header row: ', columns: 'Column names (comma-separated): ', key: 'Key column: ',
     need: 'Need column: ', level: 'NeedLevel column: ', summaryTitle: 'Summary',
     findingsTitle: 'Findings', rulesTitle: 'Rules', rules: 'Rules, one a line (as set --rule takes them):',
-    previewTitle: 'Changes', saveTitle: 'Save', saveTable: 'Save the edited table',
+    previewTitle: 'Changes', recordsTitle: 'Records',
+    saveTitle: 'Save', saveTable: 'Save the edited table',
     sqlTable: 'SQL table: ', dialect: 'SQL dialect: ', saveSql: 'Save UPDATE statements',
     starting: 'Starting…', ready: 'Open an item table.', reading: 'Reading {0}…',
     read: '{0}: {1} findings.', changes: '{0} changes.', saved: 'Saved {0}.', notSaved: 'Nothing saved.',
@@ -66,36 +68,55 @@ function format(pattern, ...values) {
 
 const byId = (id) => document.getElementById(id);
 
-// The worker, from the inert text the page holds: a page opened from disk
-// has no address a worker could be started from but a blob: one.
-const engine = new Worker(URL.createObjectURL(
-    new Blob([byId('worker').textContent], {type: 'text/javascript'})));
-const pending = new Map();
-let nextRequest = 1;
-let engineReady;
-const ready = new Promise((resolve) => {
-  engineReady = resolve;
-});
-engine.onmessage = (event) => {
-  if (event.data.ready) {
-    engineReady();
-    return;
+// A worker running needlevel, from the inert text the page holds: a page
+// opened from disk has no address a worker could be started from but a
+// blob: one. The records view has one of its own, so that the long run that
+// lists a big table's records holds up no check, preview or save.
+class TEngine {
+  constructor(showsProgress) {
+    this.worker = new Worker(URL.createObjectURL(
+        new Blob([byId('worker').textContent], {type: 'text/javascript'})));
+    this.pending = new Map();
+    this.nextRequest = 1;
+    this.ready = new Promise((resolve) => {
+      this.becameReady = resolve;
+    });
+    this.worker.onmessage = (event) => {
+      if (event.data.ready) {
+        this.becameReady();
+        return;
+      }
+      if (event.data.progress) {
+        if (showsProgress) {
+          showProgress(event.data.progress);
+        }
+        return;
+      }
+      const resolve = this.pending.get(event.data.id);
+      this.pending.delete(event.data.id);
+      if (showsProgress && this.pending.size === 0) {
+        byId('progress').hidden = true;
+      }
+      resolve(event.data);
+    };
+    this.worker.onerror = (event) => {
+      event.preventDefault();
+      announce(String(event.message));
+    };
   }
-  if (event.data.progress) {
-    showProgress(event.data.progress);
-    return;
+
+  ask(message) {
+    const id = this.nextRequest++;
+    return new Promise((resolve) => {
+      this.pending.set(id, resolve);
+      this.worker.postMessage({id, language: engineLanguage, ...message});
+    });
   }
-  const resolve = pending.get(event.data.id);
-  pending.delete(event.data.id);
-  if (pending.size === 0) {
-    byId('progress').hidden = true;
-  }
-  resolve(event.data);
-};
-engine.onerror = (event) => {
-  event.preventDefault();
-  announce(String(event.message));
-};
+}
+
+const engine = new TEngine(true);
+const recordsEngine = new TEngine(false);
+const ready = Promise.all([engine.ready, recordsEngine.ready]);
 
 function showProgress({done, size}) {
   const bar = byId('progress');
@@ -105,17 +126,13 @@ function showProgress({done, size}) {
 }
 
 function ask(message) {
-  const id = nextRequest++;
-  return new Promise((resolve) => {
-    pending.set(id, resolve);
-    engine.postMessage({id, language: engineLanguage, ...message});
-  });
+  return engine.ask(message);
 }
 
 // Runs come one after another; a run that a newer one of the same kind
 // overtook is not shown.
 let opened = null;
-const generation = {check: 0, preview: 0};
+const generation = {check: 0, preview: 0, records: 0};
 
 function announce(text) {
   byId('status').textContent = text;
@@ -173,28 +190,40 @@ function finding(line) {
   return /^\d+$/.test(number) ? {line: number, key, message} : {line: '', key: '', message: rest};
 }
 
-// A list of needlevel's lines (findings, changes) that builds only the rows
-// in sight, asking the worker for their text: a million of them cost the
-// page no more than a screenful.
+// A list of needlevel's lines (findings, changes, records) that builds only
+// the rows in sight, asking the worker for their text: a million of them
+// cost the page no more than a screenful. A row keeps its focus while the
+// list scrolls, as the row in view of that line is made again.
 const RowHeight = 24;
 
 class TLines {
-  constructor(element, kind) {
+  constructor(element, engine, kind, parts) {
     this.element = element;
+    this.engine = engine;
     this.kind = kind;
+    this.parts = parts;
     this.total = 0;
     this.shown = 0;
+    this.focused = -1;
     this.spacer = document.createElement('div');
     this.spacer.className = 'spacer';
     element.append(this.spacer);
     element.addEventListener('scroll', () => this.render());
+    element.addEventListener('keydown', (event) => this.key(event));
+    this.replacing = false;
+    element.addEventListener('focusout', (event) => {
+      if (!this.replacing && !element.contains(event.relatedTarget)) {
+        this.focused = -1;
+      }
+    });
   }
 
   show(total) {
     this.total = total;
+    this.focused = -1;
     this.element.scrollTop = 0;
     this.spacer.style.height = total * RowHeight + 'px';
-    this.render();
+    return this.render();
   }
 
   async render() {
@@ -202,33 +231,125 @@ class TLines {
     const from = Math.floor(this.element.scrollTop / RowHeight);
     const count = Math.min(Math.ceil(this.element.clientHeight / RowHeight) + 1,
         this.total - from);
-    const {lines: texts} = count > 0 ? await ask({rows: this.kind, from, count}) : {lines: []};
+    const {lines: texts} = count > 0 ? await this.engine.ask({rows: this.kind, from, count})
+        : {lines: []};
     if (mine !== this.shown) {
-      return;
+      return false;
     }
-    const rows = texts.map((text, i) => this.row(finding(text), from + i));
-    this.element.replaceChildren(this.spacer, ...rows);
+    const rows = texts.map((text, i) => this.row(this.parts(text), from + i));
+    const hadFocus = this.element.contains(document.activeElement);
+    // The focused row, taken away with the others, is not the focus leaving.
+    // The spacer stays: taken away, it would take the list's scrolling with it.
+    this.replacing = true;
+    for (const old of this.element.querySelectorAll('.row')) {
+      old.remove();
+    }
+    this.element.append(...rows);
+    this.replacing = false;
+    const focused = this.rowOf(this.focused);
+    if (focused) {
+      focused.focus({preventScroll: true});
+    } else if (hadFocus) {
+      this.element.focus({preventScroll: true});
+    }
+    return true;
   }
 
+  rowOf(index) {
+    return this.element.querySelector(`.row[aria-posinset="${index + 1}"]`);
+  }
+
+  // Each part of an item as a span of its class, after its label when it
+  // has text to label.
   row(item, index) {
     const row = document.createElement('div');
     row.className = 'row';
     row.setAttribute('role', 'listitem');
     row.setAttribute('aria-setsize', this.total);
     row.setAttribute('aria-posinset', index + 1);
+    row.tabIndex = -1;
     row.style.top = index * RowHeight + 'px';
-    for (const part of ['line', 'key', 'message']) {
+    row.addEventListener('focus', () => {
+      this.focused = index;
+    });
+    row.addEventListener('click', () => this.onActivate?.(item));
+    for (const {name, text, label} of item) {
+      if (label && text) {
+        const caption = document.createElement('span');
+        caption.className = 'label';
+        caption.textContent = label;
+        row.append(caption);
+      }
       const span = document.createElement('span');
-      span.className = part;
-      span.textContent = item[part];
+      span.className = name;
+      span.textContent = text;
       row.append(span);
     }
     return row;
   }
+
+  // Home, End, Page Up and Page Down scroll the list; Up and Down move from
+  // row to row; Enter activates the row that has the focus.
+  key(event) {
+    const pages = Math.max(1, Math.floor(this.element.clientHeight / RowHeight) - 1);
+    const moves = {Home: -this.total, End: this.total, PageUp: -pages, PageDown: pages,
+      ArrowUp: -1, ArrowDown: 1};
+    if (event.key === 'Enter' && this.focused >= 0) {
+      this.rowOf(this.focused)?.click();
+      event.preventDefault();
+      return;
+    }
+    if (!(event.key in moves) || event.altKey || event.ctrlKey || event.metaKey) {
+      return;
+    }
+    event.preventDefault();
+    if (this.total === 0) {
+      return;
+    }
+    const from = this.focused >= 0 ? this.focused
+        : Math.floor(this.element.scrollTop / RowHeight) - (moves[event.key] > 0 ? 1 : 0);
+    this.reveal(Math.min(this.total - 1, Math.max(0, from + moves[event.key])));
+  }
+
+  // Scrolls the row into view, if it is not, and gives it the focus.
+  async reveal(index) {
+    this.focused = index;
+    const top = index * RowHeight;
+    const height = this.element.clientHeight;
+    if (top < this.element.scrollTop || top + RowHeight > this.element.scrollTop + height) {
+      this.element.scrollTop = Math.max(0, top - Math.floor((height - RowHeight) / 2));
+    }
+    await this.render();
+  }
+}
+
+// A finding or change as the list shows it: its line, its key, its message.
+function findingParts(text) {
+  const item = finding(text);
+  return [{name: 'line', text: item.line}, {name: 'key', text: item.key},
+    {name: 'message', text: item.message}];
+}
+
+// A record's line from the engine, tab-separated: its line, key, Need,
+// NeedLevel, kind, low half and meaning, high half and meaning, finding.
+const RecordFields = ['line', 'key', 'need', 'level', 'kind', 'low', 'low-meaning', 'high',
+  'high-meaning', 'finding'];
+
+function recordParts(text) {
+  const fields = Object.fromEntries(text.split('\t').map((field, i) => [RecordFields[i], field]));
+  const half = (half) => [
+    {name: half + '-meaning', text: fields[half + '-meaning'] ?? ''},
+    {name: half, text: fields[half] ?? '', label: fields[half + '-meaning'] ? '=' : ''}];
+  return [{name: 'line', text: fields.line ?? ''}, {name: 'key', text: fields.key ?? ''},
+    {name: 'need', text: fields.need ?? '', label: 'Need '},
+    {name: 'level', text: fields.level ?? '', label: 'NeedLevel '},
+    {name: 'kind', text: fields.kind ?? ''}, ...half('low'), ...half('high'),
+    {name: 'finding', text: fields.finding ?? ''}];
 }
 
 let findingsList;
 let previewList;
+let recordsList;
 
 async function check() {
   const mine = ++generation.check;
@@ -304,10 +425,33 @@ async function preview() {
   }
 }
 
+async function records() {
+  const mine = ++generation.records;
+  const result = await recordsEngine.ask({records: commandLine('annotate')});
+  if (mine !== generation.records) {
+    return;
+  }
+  recordsList.show(result.status === 2 ? 0 : result.lines);
+}
+
+// The record a finding names, shown and focused in the records view.
+async function openRecord(item) {
+  const line = item.find((part) => part.name === 'line').text;
+  if (!line) {
+    return;
+  }
+  const {row} = await recordsEngine.ask({find: 'records', line: Number(line)});
+  if (row >= 0) {
+    byId('records').scrollIntoView({block: 'nearest'});
+    await recordsList.reveal(row);
+  }
+}
+
 function refresh() {
   if (opened) {
     check();
     preview();
+    records();
   }
 }
 
@@ -348,7 +492,7 @@ async function open(file) {
     return;
   }
   await ready;
-  await ask({file});
+  await Promise.all([engine.ask({file}), recordsEngine.ask({file})]);
   opened = file;
   refresh();
 }
@@ -362,8 +506,10 @@ function debounced(action) {
 }
 
 function start() {
-  findingsList = new TLines(byId('findings'), 'findings');
-  previewList = new TLines(byId('preview'), 'preview');
+  findingsList = new TLines(byId('findings'), engine, 'findings', findingParts);
+  previewList = new TLines(byId('preview'), engine, 'preview', findingParts);
+  recordsList = new TLines(byId('records-list'), recordsEngine, 'records', recordParts);
+  findingsList.onActivate = openRecord;
   document.documentElement.lang = language === 'zh' ? 'zh-CN' : 'en';
   for (const element of document.querySelectorAll('[data-text]')) {
     element.textContent = texts[element.dataset.text];

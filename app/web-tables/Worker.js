@@ -49,7 +49,8 @@ function mountTable(file) {
 }
 
 // The arguments as the program takes them: texts each ended by a NUL. The
-// entry runs the command line, or describes how it reads the table.
+// entry runs the command line, describes how it reads the table, or writes
+// a line for each of its records.
 function runNeedLevel(entry, language, args) {
   const block = new TextEncoder().encode(
       [OutputPath, MessagesPath, language, ...args].join('\0') + '\0');
@@ -65,7 +66,7 @@ function runNeedLevel(entry, language, args) {
   return {status, output, messages};
 }
 
-// The lines of the last output of each kind (the findings, the changes),
+// The lines of the last output of each kind (the findings, the changes, the records),
 // kept here: the page asks for the few it shows, so that a million of them
 // never cross to it, nor are decoded there.
 const kept = new Map();
@@ -98,6 +99,34 @@ function linesOf(kind, from, count) {
   return lines;
 }
 
+// The row whose line, a record's line number before its first tab, is the
+// last at or before a line of the table: the records are in its order.
+function lineOfRow(bytes, start) {
+  let number = 0;
+  for (let at = start; bytes[at] >= 48 && bytes[at] <= 57; ++at) {
+    number = number * 10 + bytes[at] - 48;
+  }
+  return number;
+}
+
+function rowAt(kind, line) {
+  const {bytes, starts} = kept.get(kind);
+  let low = 0;
+  let high = starts.length - 2;
+  if (high < 0) {
+    return -1;
+  }
+  while (low < high) {
+    const middle = Math.ceil((low + high) / 2);
+    if (lineOfRow(bytes, starts[middle]) <= line) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return low;
+}
+
 // What the reader decided, as the engine writes it: "NAME\tVALUE" lines,
 // a column's value its number and its name.
 function decisions(bytes) {
@@ -110,13 +139,21 @@ function decisions(bytes) {
 }
 
 function answer(message) {
-  const {file, args, describe, language, kind, rows, from, count} = message;
+  const {file, args, describe, records, language, kind, rows, from, count, find, line} = message;
   if (file) {
     mountTable(file);
     return {status: 0};
   }
   if (rows) {
     return {lines: linesOf(rows, from, count)};
+  }
+  if (find) {
+    return {row: kept.has(find) ? rowAt(find, line) : -1};
+  }
+  if (records) {
+    const {status, messages, output} =
+        runNeedLevel(Module._NeedLevelRecordsToFiles, language, records);
+    return {status, messages, lines: keep('records', output)};
   }
   if (describe) {
     const {status, output} = runNeedLevel(Module._NeedLevelDescribeToFile, language, describe);

@@ -3,17 +3,26 @@
 // own file system, where the page reads them as the bytes they are.
 #include "cli/Encoding.h"
 #include "cli/Io.h"
+#include "cli/Kinds.h"
 #include "cli/Messages.h"
 #include "cli/NeedLevelTool.h"
 #include "cli/Options.h"
+#include "cli/Streams.h"
 #include "cli/Table.h"
+#include "cli/TableCommand.h"
+#include "core/Conversions.h"
+#include "core/NeedLevel.h"
+#include "core/VisibleText.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <emscripten/emscripten.h>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -147,6 +156,160 @@ bool DescribeTable(const std::vector<std::string>& args, const std::string& outp
     return described;
 }
 
+// Each record as the records view shows it, one line of tab-separated
+// UTF-8 fields: its line, its key, Need, NeedLevel, the kind, the low half
+// and its meaning, the high half and its meaning, and what was found
+// wrong with it. Every field is shown as the window shows outside text, so
+// that no tab or line break of the table ends a field or a line.
+class TRecordLines : public cli::TTableCommand {
+    using TClassifiedRecord = cli::TClassifiedRecord;
+
+public:
+    explicit TRecordLines(std::ostream& lines) : lines_(lines) {}
+
+    // The loop's findings go to the run's output, which the run is given
+    // as reported_: each is then put on its record's line.
+    cli::TRecordOutput::TMode Mode(const cli::TSettings&) const override {
+        return cli::TRecordOutput::TMode::Findings;
+    }
+    TFieldCountRule FieldCountRule() const override { return TFieldCountRule::Report; }
+
+    std::ostream& Reported() { return reported_; }
+
+    void Header(cli::TTableRun& run) override {
+        const std::optional<std::string>& key = run.Reader.Options().KeyColumn;
+        keyColumn_ = key ? run.Reader.FindColumn(*key) : std::nullopt;
+    }
+
+    void Record(cli::TTableRun& run, const TClassifiedRecord& classified) override {
+        using TClass = TClassifiedRecord::TClass;
+        const cli::TTableReader& reader = run.Reader;
+        const cli::TRecord& record = classified.Record;
+        const bool readable =
+            classified.Class == TClass::Kinds || classified.Class == TClass::OtherCode;
+        const cli::TRequirement& requirement = classified.Requirement;
+        Field(std::to_string(record.Line));
+        Field(KeyText(reader, record));
+        Field(readable ? std::to_string(requirement.Need)
+                       : FieldText(reader, record, reader.NeedColumn()));
+        Field(readable ? std::to_string(requirement.Level)
+                       : FieldText(reader, record, reader.LevelColumn()));
+        const core::TNeedLevelHalves halves = core::UnpackNeedLevel(requirement.Level);
+        const uint32_t fitting = readable && !classified.ExpectedFields
+                                     ? cli::FittingKinds(requirement.Need, halves)
+                                     : 0;
+        if (fitting != 0) {
+            const cli::TKindTexts& texts = TextsOf(fitting);
+            Field(texts.Kind);
+            Field(std::to_string(halves.low));
+            Field(texts.Low);
+            Field(std::to_string(halves.high));
+            Field(texts.High);
+        } else {
+            for (int i = 0; i < 5; ++i) {
+                Field({});
+            }
+            if (classified.Class == TClass::Kinds && !classified.ExpectedFields) {
+                // As annotate reports it.
+                run.Findings.Report(record, cli::NoKindFinding(core::IntToStr(requirement.Need),
+                                                               core::IntToStr(requirement.Level)));
+            }
+        }
+        lines_ << core::VisibleText(TakeFindings(reader.Place(&record, record.Line))) << '\n';
+    }
+
+    // A record left unfinished at the end of the table reaches no Record:
+    // its finding still gets a line, at the line the finding names.
+    void Finish(cli::TTableRun& run) override {
+        std::string left = TakeFindings({});
+        if (left.empty()) {
+            return;
+        }
+        const std::string file = run.Reader.Place(nullptr, 0); // "FILE: "
+        const std::string before = file.substr(0, file.size() - 2) + ':';
+        std::string line;
+        const size_t end = left.find(": ", before.size());
+        if (left.starts_with(before) && end != std::string::npos) {
+            line = left.substr(before.size(), end - before.size());
+            left.erase(0, end + 2);
+        }
+        lines_ << core::VisibleText(line) << std::string(9, '\t') << core::VisibleText(left)
+               << '\n';
+    }
+
+    cli::TCounts Counts(const cli::TTableRun&) const override { return {}; }
+
+private:
+    void Field(std::string_view text) { lines_ << core::VisibleText(text) << '\t'; }
+
+    // What the loop and this command reported of the record, each without
+    // the place every finding begins with; several joined by "; ".
+    std::string TakeFindings(std::string_view place) {
+        if (reported_.tellp() <= 0) {
+            return {}; // most records, with nothing to report
+        }
+        const std::string reported = reported_.str();
+        std::string found;
+        for (std::string_view rest = reported; !rest.empty();) {
+            const size_t end = std::min(rest.find('\n'), rest.size());
+            std::string_view finding = rest.substr(0, end);
+            rest.remove_prefix(std::min(end + 1, rest.size()));
+            if (!place.empty() && finding.starts_with(place)) {
+                finding.remove_prefix(place.size());
+            }
+            found += found.empty() ? "" : "; ";
+            found += finding;
+        }
+        reported_.str({});
+        return found;
+    }
+
+    // The key as messages name the record by it.
+    std::string KeyText(const cli::TTableReader& reader, const cli::TRecord& record) const {
+        return keyColumn_ ? FieldText(reader, record, *keyColumn_) : std::string();
+    }
+
+    static std::string FieldText(const cli::TTableReader& reader, const cli::TRecord& record,
+                                 size_t column) {
+        if (column >= record.Fields.size()) {
+            return {};
+        }
+        const cli::TFieldText field = reader.Field(record, column);
+        return field.Kind == cli::TFieldText::TKind::Text   ? field.Text
+               : field.Kind == cli::TFieldText::TKind::Null ? "NULL"
+                                                            : "?";
+    }
+
+    const cli::TKindTexts& TextsOf(uint32_t fitting) {
+        return texts_.Get(fitting, [](uint32_t kinds) { return cli::KindTexts(kinds); });
+    }
+
+    std::ostream& lines_;
+    std::ostringstream reported_;
+    std::optional<size_t> keyColumn_;
+    cli::TByKindSet<cli::TKindTexts> texts_;
+};
+
+// The records of the table a command line names, as TRecordLines writes
+// them; needlevel's status, its messages to err.
+int WriteRecordLines(const std::vector<std::string>& args, std::ostream& lines, std::ostream& err) {
+    if (args.empty()) {
+        return 2;
+    }
+    auto parsed = cli::ParseArguments(args[0], std::span<const std::string>(args).subspan(1));
+    if (const auto* problem = std::get_if<std::string>(&parsed)) {
+        return cli::Misuse(err, *problem);
+    }
+    const auto& settings = std::get<cli::TSettings>(parsed);
+    TRecordLines command(lines);
+    cli::TInput in(0);
+    const cli::TInvocation invocation{args[0], settings, in, command.Reported(), err};
+    const int status = cli::RunTableCommand(invocation, command);
+    lines.flush();
+    err.flush();
+    return lines && err ? status : 2;
+}
+
 } // namespace
 
 // The block holds the output's path, the messages' path, the language of
@@ -181,6 +344,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE int NeedLevelDescribeToFile(const char* block, s
         const std::string output = args[0];
         args.erase(args.begin(), args.begin() + 3);
         return DescribeTable(args, output) ? 0 : 2;
+    } catch (...) {
+        return 2;
+    }
+}
+
+// The same block; writes to the output's file a line for each record of
+// the table, as the records view shows it (TRecordLines), and needlevel's
+// messages to the messages' file. needlevel's status, or 2.
+extern "C" EMSCRIPTEN_KEEPALIVE int NeedLevelRecordsToFiles(const char* block, size_t size) {
+    try {
+        std::vector<std::string> args = Pieces({block, size});
+        if (args.size() < 3) {
+            return 2;
+        }
+        UseLanguage(args[2]);
+        std::ofstream lines(args[0], std::ios::binary | std::ios::trunc);
+        std::ofstream err(args[1], std::ios::binary | std::ios::trunc);
+        const std::vector<std::string> commandLine(args.begin() + 3, args.end());
+        return WriteRecordLines(commandLine, lines, err);
     } catch (...) {
         return 2;
     }

@@ -14,6 +14,8 @@ nothing and log nothing.
 The screenshots of each step go to TESSOLVA_SCREENSHOTS when it is set.
 """
 
+import csv
+import io
 import json
 import os
 import shutil
@@ -122,6 +124,24 @@ class Page(chromium.Person):
         """Each row of a list as needlevel wrote it: FILE:LINE: KEY: message."""
         return self.js("""return Array.from(document.querySelectorAll('#' + arguments[0] + ' .row'),
             row => Array.from(row.children, part => part.textContent));""", element_id)
+
+    RECORD_FIELDS = ['line', 'key', 'need', 'level', 'kind', 'low', 'low-meaning', 'high',
+                     'high-meaning', 'finding']
+
+    def records(self):
+        """The records view's rows in sight, each its fields as the engine's line has them."""
+        return self.js("""return Array.from(document.querySelectorAll('#records-list .row'),
+            row => arguments[0].map(name => row.querySelector('.' + name).textContent));""",
+                       self.RECORD_FIELDS)
+
+    def focused_record(self):
+        """The line of the record that has the focus, shown in the list's box, or None."""
+        return self.js("""const row = document.activeElement;
+            const list = document.getElementById('records-list');
+            if (!row.classList.contains('row') || row.parentElement !== list) return null;
+            const r = row.getBoundingClientRect(), box = list.getBoundingClientRect();
+            const inside = r.top >= box.top && r.bottom <= box.bottom;
+            return inside ? row.querySelector('.line').textContent : null;""")
 
     def screenshot(self, name):
         if SCREENSHOTS:
@@ -382,6 +402,132 @@ class Tables(TablesPageTest):
         self.wait_for_check('items.csv', ['--format', 'csv'])
         self.assertLessEqual(page.js("return document.documentElement.scrollWidth"), 360)
         page.screenshot('narrow')
+
+
+def visible(text):
+    """Outside text as messages show it, for the ASCII controls these tables hold."""
+    return ''.join('\\x%02X' % ord(c) if ord(c) < 32 or ord(c) == 127 else c for c in text)
+
+
+class Records(TablesPageTest):
+    def expected_records(self, name, key):
+        """Each record's line as the records view shows it, from needlevel annotate's table
+        (the kind, the halves and their meanings) and its findings: line, key, Need,
+        NeedLevel, kind, low half, its meaning, high half, its meaning, the findings."""
+        out, err, _ = self.reference(['annotate'] + (['--key', key] if key else []) + ['--', name])
+        rows = csv.reader(io.StringIO(out.decode('utf-8'), newline=''))
+        header = next(rows)
+        column = {field: header.index(field) - len(header) for field in header}
+        records, previous = [], rows.line_num
+        for fields in rows:
+            line, previous = previous + 1, rows.line_num
+            if not fields:
+                continue  # a blank line is no record
+            named = dict(zip(header, fields))
+            records.append([str(line), visible(named.get(key, '')), named.get('Need', ''),
+                            named.get('NeedLevel', '')] +
+                           [fields[column[added]] for added in (
+                               'NeedKind', 'NeedLow', 'NeedLowMeaning', 'NeedHigh',
+                               'NeedHighMeaning')] + [''])
+        for finding in err.splitlines()[:-1]:  # the last line is the summary
+            number, message = as_row(finding, name)
+            record = max((r for r in records if int(r[0]) <= int(number)), key=lambda r: int(r[0]))
+            if key:
+                message = message.removeprefix('%s %s: ' % (key, record[1]))
+            record[-1] = message if not record[-1] else record[-1] + '; ' + message
+        return records
+
+    def test_each_record_shows_what_annotate_says_it_means(self):
+        # Name as the key: a key of two lines is shown on one, its line break visible.
+        for name, key in [('items.csv', 'Name'), ('blank-lines.csv', None)]:
+            with self.subTest(name):
+                self.page = Page(self.browser)
+                page = self.page
+                if key:
+                    page.type('key', key)
+                page.open(self.fixture(name))
+                expected = self.expected_records(name, key)
+                self.assertTrue(any(record[4] for record in expected), 'no meanings to compare')
+                page.wait_until(lambda: page.records() == expected)
+                page.screenshot('records-' + name)
+
+    def test_the_meanings_are_annotates_for_a_record_of_each_kind(self):
+        page = self.page
+        page.type('key', 'Id')
+        page.open(self.fixture('items.csv'))
+        out, _, _ = self.reference(['annotate', '--key', 'Id', '--', 'items.csv'])
+        rows = csv.reader(io.StringIO(out.decode('utf-8'), newline=''))
+        annotated = {row[0]: row for row in rows}
+        page.wait_until(lambda: len(page.records()) == 8)
+        shown = {row[1]: row for row in page.records()}
+        for key in ('1', '2'):  # a kind of its own; code 81, two kinds
+            with self.subTest(key):
+                kind, low_meaning, low, high_meaning, high = annotated[key][4:9]
+                self.assertNotEqual(kind, '')
+                self.assertEqual(shown[key][4:9], [kind, low, low_meaning, high, high_meaning])
+
+    def test_a_record_never_finished_gets_its_finding_on_its_line(self):
+        path = os.path.join(self.folder, 'open.csv')
+        with open(path, 'w', encoding='ascii') as table:
+            table.write('Need,NeedLevel\n10,2621441\n10,"26\n')
+        page = self.page
+        page.open(path)
+        _, err, _ = self.reference(['annotate', '--', 'open.csv'])
+        number, message = as_row(err.splitlines()[0], 'open.csv')
+        self.assertEqual(number, '3')
+        page.wait_until(lambda: len(page.records()) == 2)
+        self.assertEqual(page.records()[1], ['3'] + [''] * 8 + [message])
+
+    def test_a_finding_activated_opens_its_record(self):
+        path = os.path.join(self.folder, 'many.csv')
+        with open(path, 'w', encoding='ascii') as table:
+            table.write('Id,Name,Need,NeedLevel\n')
+            for i in range(1, 301):
+                level = 'abc' if i in (150, 280) else '2621441'
+                table.write('%d,Item %d,10,%s\n' % (i, i, level))
+        page = self.page
+        page.open(path)
+        self.wait_for_check('many.csv', ['--format', 'csv'])
+        page.wait_until(lambda: page.records() != [])
+        page.click('#findings .row')
+        page.wait_until(lambda: page.focused_record() == '151')
+        page.screenshot('finding-opened')
+        # Back to the findings by the keyboard, to the second, and Enter.
+        page.press('Tab', chromium.SHIFT)
+        page.press('Tab', chromium.SHIFT)
+        page.assertFocused('findings')
+        page.press('Down')
+        page.press('Down')
+        page.press('Enter')
+        page.wait_until(lambda: page.focused_record() == '281')
+
+    def test_a_million_records_scroll_to_the_last_by_end(self):
+        count = 1_000_000
+        path = os.path.join(self.folder, 'million.csv')
+        with open(path, 'w', encoding='ascii') as table:
+            table.write('Id,Need,NeedLevel\n')
+            for start in range(0, count, 100_000):
+                table.write(''.join('%d,10,%d\n' % (i, 2621441 + i % 3)
+                                    for i in range(start + 1, start + 100_001)))
+        page = self.page
+        page.type('key', 'Id')
+        page.open(path)
+        page.wait_until(lambda: page.js("""const row = document.querySelector('#records-list .row');
+            return row !== null && row.getAttribute('aria-setsize') === arguments[0];""",
+                                        str(count)), timeout=240)
+        first = page.records()[0]
+        page.click('#records-list')
+        page.press('End')
+        page.wait_until(lambda: page.focused_record() == str(count + 1))
+        last = [row for row in page.records() if row[0] == str(count + 1)][0]
+        self.assertEqual(last[:4], [str(count + 1), str(count), '10', str(2621441 + count % 3)])
+        self.assertEqual(last[4], first[4])  # the same kind as the first record's
+        self.assertLessEqual(len(page.records()), 20)  # only the rows in sight are built
+        page.press('Home')
+        page.wait_until(lambda: page.focused_record() == '2')
+        page.press('PageDown')
+        page.wait_until(lambda: page.focused_record() not in (None, '2'))
+        page.screenshot('million')
 
 
 def descendants(pid):
