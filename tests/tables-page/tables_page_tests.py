@@ -607,14 +607,7 @@ class BigTable(TablesPageTest):
 
 class Policy(TablesPageTest):
     def test_the_page_may_load_nothing(self):
-        blocked = self.browser.execute_async_script("""
-            const done = arguments[arguments.length - 1];
-            document.addEventListener('securitypolicyviolation',
-                                      e => done(e.effectiveDirective), {once: true});
-            fetch('http://127.0.0.1:9/').catch(() => {});""")
-        self.assertEqual(blocked, 'connect-src')
-        self.browser.get_log('browser')  # the refusal is logged, as it should be
-        self.browser.get_log('performance')
+        self.assertEqual(chromium.directive_refusing_a_fetch(self.browser), 'connect-src')
 
     def test_a_worker_the_page_starts_may_load_nothing_either(self):
         # The policy lets the page start workers from blob: addresses, as it

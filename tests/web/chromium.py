@@ -47,6 +47,19 @@ def start_browser(languages, arguments=()):
     return browser
 
 
+def directive_refusing_a_fetch(browser):
+    """The directive of the page's policy that refuses it a fetch, with the
+    refusal's log entries taken out of the way: they are as they should be."""
+    directive = browser.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        document.addEventListener('securitypolicyviolation',
+                                  e => done(e.effectiveDirective), {once: true});
+        fetch('http://127.0.0.1:9/').catch(() => {});""")
+    browser.get_log('browser')
+    browser.get_log('performance')
+    return directive
+
+
 class Person:
     """What a person does to the page the browser shows, and waiting for it."""
 
