@@ -4,6 +4,7 @@
 #include "cli/Kinds.h"
 #include "cli/Messages.h"
 #include "cli/TableCommand.h"
+#include "cli/Text.h"
 #include "core/Calculator.h"
 
 #include <algorithm>
@@ -139,6 +140,21 @@ private:
     TByKindSet<TMeaning> meanings_;
 };
 
+// A column of the name of one annotate adds would make the table ambiguous,
+// one apply refuses: an annotated table annotated again, most often.
+void RefuseAddedNames(const TTableReader& reader) {
+    for (size_t column = 0; column < reader.Header().size(); ++column) {
+        for (const std::string_view added : AddedColumns) {
+            if (SameIgnoringCase(reader.HeaderName(column), added)) {
+                throw EUnreadableTable(
+                    1, Format(_("the header has a column named {0} already, one of those annotate "
+                                "adds: apply the table first, or rename the column"),
+                              {reader.HeaderName(column)}));
+            }
+        }
+    }
+}
+
 class TAnnotate : public TTableCommand {
 public:
     // A record of another number of fields than the header gets empty added
@@ -148,6 +164,7 @@ public:
     void Header(TTableRun& run) override {
         added_.emplace(run.Reader, run.Output.Writer());
         if (run.Reader.Options().Header) {
+            RefuseAddedNames(run.Reader);
             added_->Names(run.Reader.HeaderRecord());
         }
     }

@@ -750,6 +750,11 @@ expect(apply_added_column_first ARGS apply
     STDIN "NeedHigh,Idx,Name,Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedLevelRead\n45,1,Sword,10,2621440,${kind10},0,${high10},2621440\n"
     OUT "Idx,Name,Need,NeedLevel\n1,Sword,10,2949120\n"
     ERR "<stdin>: records read: 1, changed: 1, findings: 0\n" STATUS 0)
+# A table that has a column of a name annotate adds (annotated already, most
+# often) would come out with two of them, which apply refuses: annotate refuses.
+expect(annotate_refuses_a_column_it_would_add ARGS annotate
+    STDIN "Idx,needlow,Need,NeedLevel\n1,0,10,2621440\n"
+    OUT "" ERR "<stdin>:1: the header has a column named needlow already, one of those annotate adds: apply the table first, or rename the column\n" STATUS 2)
 # Two added columns moved to the front leave no delimiter before the first kept field.
 expect(apply_added_columns_first ARGS apply
     STDIN "NeedHigh,NeedLevelRead,Idx,Name,Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning\n45,2621440,1,Sword,10,2621440,${kind10},0,${high10}\n"
