@@ -3,24 +3,14 @@
 // Gb18030ToUtf8, which reads a lone 0x80 as the euro sign.
 
 #include "cli/Encoding.h"
+#include "tests/cli/SpacedHex.h"
 
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace {
-
-std::string Hex(std::string_view text) {
-    std::string hex;
-    for (const char c : text) {
-        char byte[4];
-        std::snprintf(byte, sizeof byte, "%02X ", static_cast<unsigned char>(c));
-        hex += byte;
-    }
-    return hex;
-}
 
 bool Converts(std::string_view text) {
     return cli::Gb18030ToUtf8(text).has_value();
@@ -33,7 +23,7 @@ public:
     void Check(std::string_view text) {
         ++checked_;
         if (disagreement_.empty() && cli::IsValidGb18030(text) != Converts(text)) {
-            disagreement_ = Hex(text) + (Converts(text) ? "converts" : "does not convert");
+            disagreement_ = SpacedHex(text) + (Converts(text) ? "converts" : "does not convert");
         }
     }
     const std::string& Disagreement() const { return disagreement_; }
@@ -127,11 +117,11 @@ TEST_P(Gb18030Mixed, AgreesWithTheConverterAtEveryOffset) {
     for (size_t before = 0; before <= 8; ++before) {
         const std::string text = std::string(before, 'a') + test.Text;
         if (test.Valid) {
-            EXPECT_EQ(cli::IsValidGb18030(text), *test.Valid) << Hex(text);
+            EXPECT_EQ(cli::IsValidGb18030(text), *test.Valid) << SpacedHex(text);
         }
-        EXPECT_EQ(cli::IsValidGb18030(text), Converts(text)) << Hex(text);
+        EXPECT_EQ(cli::IsValidGb18030(text), Converts(text)) << SpacedHex(text);
         const std::string followed = text + "abcdefgh";
-        EXPECT_EQ(cli::IsValidGb18030(followed), Converts(followed)) << Hex(followed);
+        EXPECT_EQ(cli::IsValidGb18030(followed), Converts(followed)) << SpacedHex(followed);
     }
 }
 

@@ -3,8 +3,8 @@
 
 #include "cli/Encoding.h"
 #include "core/VisibleText.h"
+#include "tests/cli/SpacedHex.h"
 
-#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -23,16 +23,6 @@ bool ValidByCore(std::string_view text) {
     return true;
 }
 
-std::string Hex(std::string_view text) {
-    std::string hex;
-    for (const char c : text) {
-        char byte[4];
-        std::snprintf(byte, sizeof byte, "%02X ", static_cast<unsigned char>(c));
-        hex += byte;
-    }
-    return hex;
-}
-
 // Where a short text is also put in ASCII to reach the check's vector path,
 // which takes 32 bytes at a time in two halves: across the halves, across
 // two vectors with the text's end in the second, and ending the first.
@@ -48,7 +38,7 @@ class TVerdicts {
 public:
     void Check(std::string_view text) {
         if (disagreement_.empty() && cli::IsValidUtf8(text) != ValidByCore(text)) {
-            disagreement_ = Hex(text) + (ValidByCore(text) ? "is valid" : "is not valid");
+            disagreement_ = SpacedHex(text) + (ValidByCore(text) ? "is valid" : "is not valid");
         }
     }
     void CheckFramed(std::string_view text) {
@@ -59,8 +49,8 @@ public:
         for (const TFrame frame : Frames) {
             framed_.assign(frame.Before, 'a').append(text).append(frame.After, 'a');
             if (cli::IsValidUtf8(framed_) != valid) {
-                disagreement_ = Hex(text) + (valid ? "is valid" : "is not valid") + " after " +
-                                std::to_string(frame.Before) + " ASCII bytes";
+                disagreement_ = SpacedHex(text) + (valid ? "is valid" : "is not valid") +
+                                " after " + std::to_string(frame.Before) + " ASCII bytes";
                 return;
             }
         }

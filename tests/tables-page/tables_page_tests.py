@@ -16,7 +16,6 @@ The screenshots of each step go to TESSOLVA_SCREENSHOTS when it is set.
 
 import csv
 import io
-import json
 import os
 import shutil
 import subprocess
@@ -46,6 +45,14 @@ def needlevel(args, folder, language):
     run = subprocess.run(['node', NEEDLEVEL] + args, cwd=folder, env=environment,
                          capture_output=True, check=False)
     return run.stdout, run.stderr.decode('utf-8'), run.returncode
+
+
+def own_request(url, document):
+    """The page's and its worker's requests but for the page itself, the
+    worker's script and the downloads: blob: addresses of what the page made,
+    which reach no network."""
+    ours = document == PAGE_URL or document.startswith('blob:null/')
+    return ours and url != PAGE_URL and not url.startswith('blob:null/')
 
 
 def start_browser(language, downloads):
@@ -176,21 +183,8 @@ class TablesPageTest(unittest.TestCase):
 
     def tearDown(self):
         shutil.rmtree(self.folder, ignore_errors=True)
-        log = [entry['message'] for entry in self.browser.get_log('browser')]
+        log, requests = chromium.console_and_requests(self.browser, own_request)
         self.assertEqual(log, [], 'the console is not clean')
-        requests = []
-        for entry in self.browser.get_log('performance'):
-            message = json.loads(entry['message'])['message']
-            if message['method'] == 'Network.requestWillBeSent':
-                url = message['params']['request']['url']
-                document = message['params'].get('documentURL', '')
-                # The page's and its worker's requests (the browser's own
-                # pages make theirs) but for the page itself, the worker's
-                # script and the downloads: blob: addresses of what the page
-                # made, which reach no network.
-                ours = document == PAGE_URL or document.startswith('blob:null/')
-                if ours and url != PAGE_URL and not url.startswith('blob:null/'):
-                    requests.append(url[:80])
         self.assertEqual(requests, [], 'the page made requests')
 
     def reference(self, args):

@@ -5,6 +5,7 @@ the path a keyboard takes); text that is not ASCII arrives as an input
 method commits it. The network is off and goes nowhere, should a page try.
 """
 
+import json
 import os
 import tempfile
 import time
@@ -58,6 +59,21 @@ def directive_refusing_a_fetch(browser):
     browser.get_log('browser')
     browser.get_log('performance')
     return directive
+
+
+def console_and_requests(browser, is_own):
+    """What the console logged, and the addresses a page asked for since the
+    last call: the requests is_own(url, document) takes for the page's (the
+    browser's own pages make theirs)."""
+    log = [entry['message'] for entry in browser.get_log('browser')]
+    requests = []
+    for entry in browser.get_log('performance'):
+        message = json.loads(entry['message'])['message']
+        if message['method'] == 'Network.requestWillBeSent':
+            url = message['params']['request']['url']
+            if is_own(url, message['params'].get('documentURL', '')):
+                requests.append(url[:80])
+    return log, requests
 
 
 class Person:

@@ -248,16 +248,9 @@ class PageTest(unittest.TestCase):
         self.page = Page(self.browser)
 
     def tearDown(self):
-        log = [entry['message'] for entry in self.browser.get_log('browser')]
+        log, requests = chromium.console_and_requests(
+            self.browser, lambda url, document: document == PAGE_URL and url != PAGE_URL)
         self.assertEqual(log, [], 'the console is not clean')
-        requests = []
-        for entry in self.browser.get_log('performance'):
-            message = json.loads(entry['message'])['message']
-            if message['method'] == 'Network.requestWillBeSent':
-                url = message['params']['request']['url']
-                # The page's own requests; the browser's own pages make theirs.
-                if message['params'].get('documentURL') == PAGE_URL and url != PAGE_URL:
-                    requests.append(url[:80])
         self.assertEqual(requests, [], 'the page made requests')
 
     def expect_error_box(self, text, closing='click'):
