@@ -628,10 +628,6 @@ const LongPasteCase LongPastes[] = {
 class LongPaste : public Form, public testing::WithParamInterface<LongPasteCase> {};
 
 TEST_P(LongPaste, StaysWholeAndItsErrorBoxStaysShort) {
-    if (GetParam().length > 100'000 && driver->UnderWine()) {
-        GTEST_SKIP() << "Wine's edit box slows down with the square of a run of digits' length "
-                        "(in its bidi pass)";
-    }
     driver->PickWithMouse(0);
     const std::string digits(GetParam().length, '7');
     const std::string shown = "'" + digits.substr(0, 200) + "…' is not a valid integer value.";
@@ -652,22 +648,18 @@ INSTANTIATE_TEST_SUITE_P(, LongPaste, testing::ValuesIn(LongPastes),
 struct LineEndPasteCase : tests::TNamedRow {
     std::string pasted;
     std::string kept;
-    bool wineKeepsIt = false; // Wine's edit box ends a pasted line at a line feed only
 };
 
 // A cell copied from a spreadsheet or a database tool brings its line end.
 const LineEndPasteCase LineEndPastes[] = {
-    {"crlf_after_a_cell", "40\r\n", "40"},       {"line_feed_inside", "12\n34", "12"},
-    {"several_lines", "7\r\n8\r\n9", "7"},       {"line_end_first", "\r\n5", ""},
-    {"lone_carriage_return", "7\r8", "7", true},
+    {"crlf_after_a_cell", "40\r\n", "40"}, {"line_feed_inside", "12\n34", "12"},
+    {"several_lines", "7\r\n8\r\n9", "7"}, {"line_end_first", "\r\n5", ""},
+    {"lone_carriage_return", "7\r8", "7"},
 };
 
 class LineEndPaste : public Form, public testing::WithParamInterface<LineEndPasteCase> {};
 
 TEST_P(LineEndPaste, KeepsTheTextUpToTheFirstLineEnd) {
-    if (GetParam().wineKeepsIt && driver->UnderWine()) {
-        GTEST_SKIP() << "Wine's edit box ends a pasted line at a line feed only";
-    }
     driver->Paste(form.Edit1, GetParam().pasted);
     EXPECT_EQ(form.Edit1.Text(), GetParam().kept);
 }

@@ -1,6 +1,7 @@
 #include "widgets/Controls.h"
 
 #include "widgets/Application.h"
+#include "widgets/win32/EditBox.h"
 #include "widgets/win32/Messages.h"
 #include "widgets/win32/Peers.h"
 
@@ -179,9 +180,7 @@ void TLabel::SetNamedControl(TControl&) {}
 
 TEdit::TEdit(TForm& owner, const TLayoutRow& row)
     : TControl(owner, row.Name,
-               MakePeer(owner, row, L"EDIT", ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE)) {
-    Edit::RemoveTextLimit(Peer().Handle);
-}
+               MakePeer(owner, row, EditBoxClass(), ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE)) {}
 
 std::string TEdit::Text() const {
     return WindowText(Peer().Handle);

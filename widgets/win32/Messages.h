@@ -20,15 +20,6 @@ inline void SetFont(HWND window, HFONT font, bool redraw) {
 
 } // namespace Window
 
-namespace Edit {
-
-// Zero lifts the default limit of 32,767 characters to the largest there is.
-inline void RemoveTextLimit(HWND edit) {
-    SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
-}
-
-} // namespace Edit
-
 namespace Button {
 
 // The notification a press sends to the button's parent.
