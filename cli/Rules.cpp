@@ -30,6 +30,8 @@ constexpr TField Fields[] = {
      nullptr},
     {"low", 0, std::numeric_limits<uint16_t>::max(), &TRule::Low, &TRule::SetLow},
     {"high", 0, std::numeric_limits<uint16_t>::max(), &TRule::High, &TRule::SetHigh},
+    // Lines count from 1, as messages number them.
+    {"line", 1, std::numeric_limits<int32_t>::max(), &TRule::Line, nullptr},
 };
 
 using TError = std::string;
@@ -38,7 +40,7 @@ std::string Quoted(std::string_view text) {
     return "'" + core::VisibleText(text) + "'";
 }
 
-// "need=, low= and high=", or "low= or high=" for what can be set.
+// "need=, low=, high= and line=", or "low= or high=" for what can be set.
 std::string NameList(bool assignableOnly) {
     std::vector<std::string> names;
     for (const TField& field : Fields) {
@@ -235,6 +237,12 @@ std::optional<TError> ParseAssignments(std::string_view side, TRule& rule) {
     return std::nullopt;
 }
 
+std::string_view Trimmed(std::string_view text) {
+    const size_t start = SkipBlanks(text, 0);
+    const size_t end = text.find_last_not_of(Blanks);
+    return end == std::string_view::npos ? std::string_view() : text.substr(start, end + 1 - start);
+}
+
 bool InRange(const std::optional<TRange>& range, int64_t value) {
     return !range || (value >= range->First && value <= range->Last);
 }
@@ -255,7 +263,7 @@ std::variant<TRule, std::string> ParseRule(std::string_view text) {
     if (assignments.find(Arrow) != std::string_view::npos) {
         return _("more than one '=>'");
     }
-    TRule rule{std::string(text), {}, {}, {}, {}, {}};
+    TRule rule{std::string(text), {}, {}, {}, {}, {}, {}};
     if (auto error = ParseConditions(conditions, rule)) {
         return *error;
     }
@@ -265,18 +273,38 @@ std::variant<TRule, std::string> ParseRule(std::string_view text) {
     return rule;
 }
 
-bool Matches(const TRule& rule, int32_t need, core::TNeedLevelHalves halves) {
-    return InRange(rule.Need, need) && InRange(rule.Low, halves.low) &&
-           InRange(rule.High, halves.high);
+// The term "NAME=TEXT" judged as an assignment, its blanks around TEXT
+// dropped, and all of TEXT its number: what follows a blank is not read as
+// a term of its own.
+std::variant<uint16_t, std::string> ParseHalf(std::string_view name, std::string_view text) {
+    const std::string_view value = Trimmed(text);
+    const std::string written = std::string(name) + "=" + std::string(value);
+    TTerm term;
+    term.Text = written;
+    term.Name = name;
+    term.HasEquals = true;
+    term.Value = term.First = term.Last = value;
+    term.IsRange = value.find(RangeMark) != std::string_view::npos;
+    TRule rule;
+    if (auto error = ParseAssignment(term, rule)) {
+        return *error;
+    }
+    return *(rule.*FieldNamed(name)->Assignment);
+}
+
+bool Matches(const TRule& rule, const TRuleSubject& subject) {
+    return InRange(rule.Line, static_cast<int64_t>(subject.Line)) &&
+           InRange(rule.Need, subject.Need) && InRange(rule.Low, subject.Halves.low) &&
+           InRange(rule.High, subject.Halves.high);
 }
 
 core::TNeedLevelHalves Apply(const TRule& rule, core::TNeedLevelHalves halves) {
     return {rule.SetLow.value_or(halves.low), rule.SetHigh.value_or(halves.high)};
 }
 
-const TRule* FirstMatch(std::span<const TRule> rules, int32_t need, core::TNeedLevelHalves halves) {
+const TRule* FirstMatch(std::span<const TRule> rules, const TRuleSubject& subject) {
     const auto found = std::find_if(rules.begin(), rules.end(),
-                                    [&](const TRule& rule) { return Matches(rule, need, halves); });
+                                    [&](const TRule& rule) { return Matches(rule, subject); });
     return found == rules.end() ? nullptr : &*found;
 }
 

@@ -3,45 +3,7 @@
 // writes is shown as text and saved as the bytes it wrote.
 'use strict';
 
-const Texts = {
-  zh: {
-    title: 'needlevel：物品表', openTitle: '打开物品表', open: '物品表文件（CSV、TSV、MySQL 或 PostgreSQL 导出）：',
-    drop: '或把文件拖放到这里。', settingsTitle: '读法', format: '格式：', delimiter: '分隔符：',
-    detected: '自动', encoding: '编码：', noHeader: '没有标题行：', columns: '列名（逗号分隔）：',
-    key: '键列：', need: 'Need 列：', level: 'NeedLevel 列：', summaryTitle: '摘要',
-    findingsTitle: '问题', rulesTitle: '规则', rules: '规则，一行一条（与 set --rule 相同）：',
-    previewTitle: '将要的修改', recordsTitle: '记录',
-    saveTitle: '保存', saveTable: '保存修改后的表',
-    sqlTable: 'SQL 表名：', dialect: 'SQL 方言：', saveSql: '保存 UPDATE 语句',
-    starting: '正在准备……', ready: '请打开一个物品表。', reading: '正在读取 {0}……',
-    read: '{0}：{1} 个问题。', changes: '{0} 处修改。', saved: '已保存 {0}。', notSaved: '未保存。',
-    noTable: '请先打开一个物品表。',
-    detectedAs: '自动（检测为：{0}）', detectedTitle: '读作：', comma: '逗号', semicolon: '分号',
-    tab: '制表符', withMark: '{0}，带 BOM', notUtf8: '{0}，因为不是 UTF-8', header: '有标题行',
-    noHeaderRow: '没有标题行', namedColumns: '列名由上面给出', column: '{0}（第 {1} 列）',
-    needIs: 'Need 列：{0}', levelIs: 'NeedLevel 列：{0}', keyIs: '键列：{0}', separator: '，',
-  },
-  en: {
-    title: 'needlevel: item tables', openTitle: 'Open an item table',
-    open: 'Item table file (CSV, TSV, MySQL or PostgreSQL export): ',
-    drop: 'Or drop a file here.', settingsTitle: 'How it is read', format: 'Format: ',
-    delimiter: 'Delimiter: ', detected: 'As detected', encoding: 'Encoding: ',
-    noHeader: 'No header row: ', columns: 'Column names (comma-separated): ', key: 'Key column: ',
-    need: 'Need column: ', level: 'NeedLevel column: ', summaryTitle: 'Summary',
-    findingsTitle: 'Findings', rulesTitle: 'Rules', rules: 'Rules, one a line (as set --rule takes them):',
-    previewTitle: 'Changes', recordsTitle: 'Records',
-    saveTitle: 'Save', saveTable: 'Save the edited table',
-    sqlTable: 'SQL table: ', dialect: 'SQL dialect: ', saveSql: 'Save UPDATE statements',
-    starting: 'Starting…', ready: 'Open an item table.', reading: 'Reading {0}…',
-    read: '{0}: {1} findings.', changes: '{0} changes.', saved: 'Saved {0}.', notSaved: 'Nothing saved.',
-    noTable: 'Open an item table first.',
-    detectedAs: 'As detected ({0})', detectedTitle: 'Read as: ', comma: 'comma',
-    semicolon: 'semicolon', tab: 'tab', withMark: '{0} with a byte-order mark',
-    notUtf8: '{0}, as it is not UTF-8', header: 'a header row', noHeaderRow: 'no header row',
-    namedColumns: 'columns named above', column: '{0} (column {1})', needIs: 'Need: {0}',
-    levelIs: 'NeedLevel: {0}', keyIs: 'key: {0}', separator: ', ',
-  },
-};
+const byId = (id) => document.getElementById(id);
 
 // Chinese, the language of the game's records, unless the browser asks for
 // English before it asks for any Chinese.
@@ -58,22 +20,82 @@ function pageLanguage(languages) {
 }
 const language = pageLanguage(navigator.languages?.length ? [...navigator.languages]
                                                            : [navigator.language]);
-const texts = Texts[language];
 // needlevel's messages in the page's language, whatever the browser's first.
 const engineLanguage = language === 'zh' ? 'zh_CN' : 'en';
+
+// The page's texts are needlevel's messages like any other: written here in
+// English, marked _() for po/make-pot, put into Chinese in po/zh_CN.po. The
+// build puts msgfmt's catalogue into the page as it makes it, rather than
+// the page asking the worker's engine for its texts when it starts: so the
+// texts are there before the engine is, with no message to wait for, and
+// the catalogue is the same one msgfmt made for needlevel itself.
+const catalogue = new Map(
+    language === 'zh' ? Object.entries(JSON.parse(byId('catalogue').textContent)) : []);
+
+function _(message) {
+  return catalogue.get(message) ?? message;
+}
+
+const texts = {
+  title: _('needlevel: item tables'), openTitle: _('Open an item table'),
+  open: _('Item table file (CSV, TSV, MySQL or PostgreSQL export): '),
+  drop: _('Or drop a file here.'), settingsTitle: _('How it is read'), format: _('Format: '),
+  delimiter: _('Delimiter: '), detected: _('As detected'), encoding: _('Encoding: '),
+  noHeader: _('No header row: '), columns: _('Column names (comma-separated): '),
+  key: _('Key column: '), need: _('Need column: '), level: _('NeedLevel column: '),
+  summaryTitle: _('Summary'), findingsTitle: _('Findings'), rulesTitle: _('Rules'),
+  rules: _('Rules, one a line (as set --rule takes them):'), previewTitle: _('Changes'),
+  recordsTitle: _('Records'), saveTitle: _('Save'), saveTable: _('Save the edited table'),
+  sqlTable: _('SQL table: '), dialect: _('SQL dialect: '), saveSql: _('Save UPDATE statements'),
+  starting: _('Starting…'), ready: _('Open an item table.'),
+  // TRANSLATORS: {0} is the file's name.
+  reading: _('Reading {0}…'),
+  // TRANSLATORS: {0} is the file's name, {1} how many findings it has.
+  read: _('{0}: {1} findings.'),
+  // TRANSLATORS: {0} is how many changes the rules make.
+  changes: _('{0} changes.'),
+  // TRANSLATORS: {0} is the saved file's name.
+  saved: _('Saved {0}.'), notSaved: _('Nothing saved.'), noTable: _('Open an item table first.'),
+  // TRANSLATORS: {0} is what was detected, as the following texts name it.
+  detectedAs: _('As detected ({0})'), detectedTitle: _('Read as: '), comma: _('comma'),
+  semicolon: _('semicolon'), tab: _('tab'),
+  // TRANSLATORS: {0} is an encoding's name, here and in the next.
+  withMark: _('{0} with a byte-order mark'), notUtf8: _('{0}, as it is not UTF-8'),
+  header: _('a header row'), noHeaderRow: _('no header row'),
+  namedColumns: _('columns named above'),
+  // TRANSLATORS: {0} is a column's name, {1} its number.
+  column: _('{0} (column {1})'),
+  needIs: _('Need: {0}'), levelIs: _('NeedLevel: {0}'), keyIs: _('key: {0}'),
+  // TRANSLATORS: what the parts of the "Read as: " line are joined with.
+  separator: _(', '),
+  recordsHint: _('Enter or a double click on a record edits its low and high half.'),
+  // TRANSLATORS: {0} is the line the record begins on.
+  editTitle: _('The record of line {0}: Enter keeps its halves, Escape cancels'),
+  editLow: _('Low half: '), editHigh: _('High half: '),
+  // TRANSLATORS: {0} is the line the record begins on.
+  notEditable: _('The record of line {0} cannot be edited: its Need or NeedLevel cannot be read.'),
+  handEditsTitle: _('Edits by hand, tried before the rules below'),
+  noHandEdits: _('None: edit the halves of a record in the records view.'),
+  undo: _('Undo'),
+  // TRANSLATORS: {0} is the line of the record edited.
+  undoLabel: _('Undo the edit of line {0}'),
+  // TRANSLATORS: {0} is what the halves were, as "high 40" or "low 0, high 40".
+  edited: _('edited by hand, was {0}'),
+  // TRANSLATORS: {0} is the line of the record edited, here and in the next.
+  editKept: _('The record of line {0} is edited by hand.'),
+  editUndone: _('The edit of line {0} is undone.'),
+};
 
 function format(pattern, ...values) {
   return pattern.replace(/\{(\d)\}/g, (field, index) => values[index] ?? field);
 }
-
-const byId = (id) => document.getElementById(id);
 
 // A worker running needlevel, from the inert text the page holds: a page
 // opened from disk has no address a worker could be started from but a
 // blob: one. The records view has one of its own, so that the long run that
 // lists a big table's records holds up no check, preview or save.
 class TEngine {
-  constructor(showsProgress) {
+  constructor() {
     this.worker = new Worker(URL.createObjectURL(
         new Blob([byId('worker').textContent], {type: 'text/javascript'})));
     this.pending = new Map();
@@ -86,17 +108,15 @@ class TEngine {
         this.becameReady();
         return;
       }
+      // The worker runs one request at a time, in order: the first of
+      // those waiting is the one whose reading it tells.
       if (event.data.progress) {
-        if (showsProgress) {
-          showProgress(event.data.progress);
-        }
+        this.pending.values().next().value?.onProgress?.(event.data.progress);
         return;
       }
-      const resolve = this.pending.get(event.data.id);
+      const {resolve, onProgress} = this.pending.get(event.data.id);
       this.pending.delete(event.data.id);
-      if (showsProgress && this.pending.size === 0) {
-        byId('progress').hidden = true;
-      }
+      onProgress?.(null);
       resolve(event.data);
     };
     this.worker.onerror = (event) => {
@@ -105,28 +125,34 @@ class TEngine {
     };
   }
 
-  ask(message) {
+  // onProgress, if given, is told how far the run has read the table, and
+  // null once it is done.
+  ask(message, onProgress) {
     const id = this.nextRequest++;
     return new Promise((resolve) => {
-      this.pending.set(id, resolve);
+      this.pending.set(id, {resolve, onProgress});
       this.worker.postMessage({id, language: engineLanguage, ...message});
     });
   }
 }
 
-const engine = new TEngine(true);
-const recordsEngine = new TEngine(false);
+const engine = new TEngine();
+const recordsEngine = new TEngine();
 const ready = Promise.all([engine.ready, recordsEngine.ready]);
 
-function showProgress({done, size}) {
+// How far the check of the table opened has read it: the bar is the
+// opening's, and goes once the table has been read.
+function showProgress(progress) {
   const bar = byId('progress');
-  bar.max = size;
-  bar.value = done;
-  bar.hidden = false;
+  if (progress) {
+    bar.max = progress.size;
+    bar.value = progress.done;
+  }
+  bar.hidden = !progress;
 }
 
-function ask(message) {
-  return engine.ask(message);
+function ask(message, onProgress) {
+  return engine.ask(message, onProgress);
 }
 
 // Runs come one after another; a run that a newer one of the same kind
@@ -160,9 +186,28 @@ function readingOptions() {
   return options;
 }
 
+// The records edited by hand, by their line's text: the halves the engine
+// read when the edit began, and those the edit sets (the engine's own
+// reading of what was typed), only where they differ.
+const handEdits = new Map();
+
+// An edit by hand is a rule on the record's line, set's own grammar: the
+// table and the statements saved are what needlevel set writes with it.
+function handEditRule(line, halves) {
+  const sets = ['low', 'high'].filter((half) => half in halves)
+      .map((half) => half + '=' + halves[half]);
+  return 'line=' + line + ' => ' + sets.join(' ');
+}
+
+function handEditsInOrder() {
+  return [...handEdits].sort(([one], [other]) => Number(one) - Number(other));
+}
+
+// The edits by hand first, so that an edit wins over any rule typed.
 function ruleOptions() {
-  return byId('rules').value.split('\n').map((line) => line.trim()).filter((line) => line)
-      .flatMap((rule) => ['--rule', rule]);
+  const typed = byId('rules').value.split('\n').map((line) => line.trim()).filter((line) => line);
+  const edits = handEditsInOrder().map(([line, edit]) => handEditRule(line, edit.halves));
+  return [...edits, ...typed].flatMap((rule) => ['--rule', rule]);
 }
 
 // The file's name last, after "--", so that a name beginning with "-" is a name.
@@ -195,6 +240,13 @@ function finding(line) {
 // cost the page no more than a screenful. A row keeps its focus while the
 // list scrolls, as the row in view of that line is made again.
 const RowHeight = 24;
+// Browsers make no element taller than some millions of pixels (Chrome
+// about 33.5 M, Firefox about 17.9 M), so that the end of a list of more
+// rows than fit could not be scrolled to. A list taller than this is this
+// tall, and its scroll bar stands for all of its rows: a position of the bar
+// is the row as far down the list. The wheel and the keys move it row by
+// row all the same.
+const TallestList = 10_000_000;
 
 class TLines {
   constructor(element, engine, kind, parts) {
@@ -205,10 +257,16 @@ class TLines {
     this.total = 0;
     this.shown = 0;
     this.focused = -1;
+    // How far down the rows the view begins, and where the list itself
+    // last put its scroll bar: scrolling of its own keeps the offset it
+    // set, any other maps the bar's position to the rows.
+    this.offset = 0;
+    this.scrolledTo = 0;
     this.spacer = document.createElement('div');
     this.spacer.className = 'spacer';
     element.append(this.spacer);
-    element.addEventListener('scroll', () => this.render());
+    element.addEventListener('scroll', () => this.scrolled());
+    element.addEventListener('wheel', (event) => this.wheel(event), {passive: false});
     element.addEventListener('keydown', (event) => this.key(event));
     this.replacing = false;
     element.addEventListener('focusout', (event) => {
@@ -221,14 +279,58 @@ class TLines {
   show(total) {
     this.total = total;
     this.focused = -1;
-    this.element.scrollTop = 0;
-    this.spacer.style.height = total * RowHeight + 'px';
+    this.spacer.style.height = Math.min(total * RowHeight, TallestList) + 'px';
+    this.scrollTo(0);
     return this.render();
+  }
+
+  // The rows' scrolling range over the scroll bar's: 1 for a list as tall
+  // as its rows.
+  scale() {
+    const bar = this.spacer.offsetHeight - this.element.clientHeight;
+    const rows = this.lastOffset();
+    return bar > 0 && rows > bar ? rows / bar : 1;
+  }
+
+  lastOffset() {
+    return Math.max(0, this.total * RowHeight - this.element.clientHeight);
+  }
+
+  scrollTo(offset) {
+    const scale = this.scale();
+    this.element.scrollTop = offset / scale;
+    this.scrolledTo = this.element.scrollTop;
+    this.offset = scale === 1 ? this.scrolledTo : offset;
+  }
+
+  scrolled() {
+    if (this.element.scrollTop !== this.scrolledTo) {
+      this.scrolledTo = this.element.scrollTop;
+      this.offset = Math.min(this.lastOffset(), this.scrolledTo * this.scale());
+    }
+    this.render();
+  }
+
+  // A list shorter than its rows moves by the wheel's pixels as a list as
+  // tall as them does; at its ends the page scrolls on, as it would.
+  wheel(event) {
+    if (this.scale() === 1 || event.ctrlKey || !event.deltaY) {
+      return;
+    }
+    const pixels = [1, RowHeight, this.element.clientHeight][event.deltaMode] ?? 1;
+    const offset = Math.min(this.lastOffset(), Math.max(0, this.offset + event.deltaY * pixels));
+    if (offset === this.offset) {
+      return;
+    }
+    event.preventDefault();
+    this.element.scrollLeft += event.deltaX * pixels;
+    this.scrollTo(offset);
+    this.render();
   }
 
   async render() {
     const mine = ++this.shown;
-    const from = Math.floor(this.element.scrollTop / RowHeight);
+    const from = Math.floor(this.offset / RowHeight);
     const count = Math.min(Math.ceil(this.element.clientHeight / RowHeight) + 1,
         this.total - from);
     const {lines: texts} = count > 0 ? await this.engine.ask({rows: this.kind, from, count})
@@ -268,7 +370,8 @@ class TLines {
     row.setAttribute('aria-setsize', this.total);
     row.setAttribute('aria-posinset', index + 1);
     row.tabIndex = -1;
-    row.style.top = index * RowHeight + 'px';
+    // Where the row is in view, in the spacer's pixels.
+    row.style.top = this.element.scrollTop + index * RowHeight - this.offset + 'px';
     row.addEventListener('focus', () => {
       this.focused = index;
     });
@@ -307,7 +410,7 @@ class TLines {
       return;
     }
     const from = this.focused >= 0 ? this.focused
-        : Math.floor(this.element.scrollTop / RowHeight) - (moves[event.key] > 0 ? 1 : 0);
+        : Math.floor(this.offset / RowHeight) - (moves[event.key] > 0 ? 1 : 0);
     this.reveal(Math.min(this.total - 1, Math.max(0, from + moves[event.key])));
   }
 
@@ -316,8 +419,9 @@ class TLines {
     this.focused = index;
     const top = index * RowHeight;
     const height = this.element.clientHeight;
-    if (top < this.element.scrollTop || top + RowHeight > this.element.scrollTop + height) {
-      this.element.scrollTop = Math.max(0, top - Math.floor((height - RowHeight) / 2));
+    if (top < this.offset || top + RowHeight > this.offset + height) {
+      this.scrollTo(Math.min(this.lastOffset(),
+          Math.max(0, top - Math.floor((height - RowHeight) / 2))));
     }
     await this.render();
   }
@@ -336,6 +440,10 @@ const RecordFields = ['line', 'key', 'need', 'level', 'kind', 'low', 'low-meanin
   'high-meaning', 'finding'];
 
 function recordParts(text) {
+  return editedParts(shownParts(text));
+}
+
+function shownParts(text) {
   const fields = Object.fromEntries(text.split('\t').map((field, i) => [RecordFields[i], field]));
   const half = (half) => [
     {name: half + '-meaning', text: fields[half + '-meaning'] ?? ''},
@@ -347,6 +455,23 @@ function recordParts(text) {
     {name: 'finding', text: fields.finding ?? ''}];
 }
 
+// A record edited by hand shows the halves it will have, and what they were.
+function editedParts(parts) {
+  const edit = handEdits.get(parts[0].text);
+  if (!edit) {
+    return parts;
+  }
+  const was = [];
+  const shown = parts.map((part) => {
+    if (!(part.name in edit.halves)) {
+      return part;
+    }
+    was.push(part.name + ' ' + edit.start[part.name]);
+    return {...part, text: edit.halves[part.name]};
+  });
+  return [...shown, {name: 'edited', text: format(texts.edited, was.join(texts.separator))}];
+}
+
 let findingsList;
 let previewList;
 let recordsList;
@@ -354,7 +479,7 @@ let recordsList;
 async function check() {
   const mine = ++generation.check;
   announce(format(texts.reading, opened.name));
-  const result = await ask({args: commandLine('check'), kind: 'findings'});
+  const result = await ask({args: commandLine('check'), kind: 'findings'}, showProgress);
   if (mine !== generation.check) {
     return;
   }
@@ -447,7 +572,182 @@ async function openRecord(item) {
   }
 }
 
+// The record's halves edited in two boxes under the records view, outside
+// the list, whose rows are made anew as it scrolls. Each box is checked as
+// it is typed in, by the engine, with the message a rule setting the half
+// to that text would get; Enter keeps both halves, Escape drops them, and
+// either gives the focus back to the record's row.
+const Halves = ['low', 'high'];
+let editor = null;
+
+function closeEditor() {
+  if (editor) {
+    editor.element.remove();
+    editor = null;
+  }
+}
+
+// Enter on a record's row, or a double click: a click alone only picks it.
+function editsRecords(list) {
+  const edit = (row) => {
+    if (row?.parentElement === list) {
+      editRecord(row.querySelector('.line').textContent);
+    }
+  };
+  list.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && !event.altKey && !event.ctrlKey && !event.metaKey) {
+      edit(document.activeElement.closest('.row'));
+    }
+  });
+  list.addEventListener('dblclick', (event) => edit(event.target.closest('.row')));
+}
+
+async function editRecord(line) {
+  if (!line) {
+    return;
+  }
+  const {row} = await recordsEngine.ask({find: 'records', line: Number(line)});
+  if (row < 0) {
+    return;
+  }
+  const {lines: [text]} = await recordsEngine.ask({rows: 'records', from: row, count: 1});
+  const fields = text.split('\t');
+  if (fields.length < RecordFields.length + Halves.length) {
+    announce(format(texts.notEditable, line));
+    return;
+  }
+  const start = Object.fromEntries(Halves.map((half, i) =>
+    [half, fields[RecordFields.length + i]]));
+  openEditor(line, row, start);
+}
+
+function halfBox(half, line, start) {
+  const id = 'edit-' + half;
+  const label = document.createElement('label');
+  label.htmlFor = id;
+  label.textContent = half === 'low' ? texts.editLow : texts.editHigh;
+  const box = document.createElement('input');
+  box.type = 'text';
+  box.id = id;
+  box.spellcheck = false;
+  box.autocomplete = 'off';
+  box.setAttribute('aria-describedby', 'edit-problem');
+  box.value = handEdits.get(line)?.halves[half] ?? start[half];
+  return [label, box];
+}
+
+function openEditor(line, row, start) {
+  closeEditor();
+  const element = document.createElement('div');
+  element.id = 'record-editor';
+  element.setAttribute('role', 'group');
+  element.setAttribute('aria-labelledby', 'record-editor-title');
+  const title = document.createElement('p');
+  title.id = 'record-editor-title';
+  title.textContent = format(texts.editTitle, line);
+  const fields = document.createElement('div');
+  fields.className = 'fields';
+  const boxes = {};
+  for (const half of Halves) {
+    const [label, box] = halfBox(half, line, start);
+    boxes[half] = box;
+    fields.append(label, box);
+  }
+  const problem = document.createElement('pre');
+  problem.id = 'edit-problem';
+  problem.setAttribute('aria-live', 'polite');
+  element.append(title, fields, problem);
+  editor = {line, row, start, element, boxes, problem, problems: {}, checks: {}};
+  for (const half of Halves) {
+    boxes[half].addEventListener('input', () => checkHalf(editor, half));
+    boxes[half].addEventListener('keydown', (event) => editorKey(editor, event));
+  }
+  byId('records-list').after(element);
+  boxes.low.focus();
+  boxes.low.select();
+}
+
+// The engine's reading of a box: {value} or {problem}; the last reading
+// of a box is the one shown.
+async function checkHalf(open, half) {
+  const mine = open.checks[half] = (open.checks[half] ?? 0) + 1;
+  const {status, value, messages} = await ask({half, text: open.boxes[half].value});
+  const reading = status === 0 ? {value} : {problem: messages};
+  if (open === editor && mine === open.checks[half]) {
+    open.problems[half] = reading.problem ?? '';
+    open.boxes[half].setAttribute('aria-invalid', reading.problem ? 'true' : 'false');
+    open.problem.textContent = Halves.map((each) => open.problems[each]).filter((p) => p)
+        .join('\n');
+  }
+  return reading;
+}
+
+async function editorKey(open, event) {
+  if (event.key !== 'Enter' && event.key !== 'Escape') {
+    return;
+  }
+  event.preventDefault();
+  if (event.key === 'Enter') {
+    const readings = await Promise.all(Halves.map((half) => checkHalf(open, half)));
+    if (open !== editor || readings.some((reading) => reading.problem !== undefined)) {
+      return;
+    }
+    const halves = {};
+    Halves.forEach((half, i) => {
+      if (readings[i].value !== open.start[half]) {
+        halves[half] = readings[i].value;
+      }
+    });
+    keepHandEdit(open.line, open.start, halves);
+  }
+  closeEditor();
+  await recordsList.reveal(open.row);
+}
+
+async function keepHandEdit(line, start, halves) {
+  const had = handEdits.has(line);
+  if (Object.keys(halves).length > 0) {
+    handEdits.set(line, {start, halves});
+  } else {
+    handEdits.delete(line);
+  }
+  showHandEdits();
+  if (handEdits.has(line) || had) {
+    await preview();
+    announce(format(handEdits.has(line) ? texts.editKept : texts.editUndone, line));
+  }
+}
+
+// The edits by hand as the rules they are, each with a button that undoes it.
+function showHandEdits() {
+  const items = handEditsInOrder().map(([line, edit]) => {
+    const item = document.createElement('li');
+    const rule = document.createElement('code');
+    rule.textContent = handEditRule(line, edit.halves);
+    const undo = document.createElement('button');
+    undo.type = 'button';
+    undo.id = 'undo-line-' + line;
+    undo.textContent = texts.undo;
+    undo.setAttribute('aria-label', format(texts.undoLabel, line));
+    undo.addEventListener('click', () => undoHandEdit(line));
+    item.append(rule, ' ', undo);
+    return item;
+  });
+  byId('hand-edits').replaceChildren(...items);
+  byId('no-hand-edits').hidden = items.length > 0;
+  recordsList.render();
+}
+
+// The focus goes to the next edit's button, or to the records view.
+async function undoHandEdit(line) {
+  const buttons = [...byId('hand-edits').querySelectorAll('button')];
+  const next = buttons[buttons.indexOf(byId('undo-line-' + line)) + 1]?.id;
+  await keepHandEdit(line, null, {});
+  (next ? byId(next) : byId('records-list')).focus();
+}
+
 function refresh() {
+  closeEditor();
   if (opened) {
     check();
     preview();
@@ -494,6 +794,8 @@ async function open(file) {
   await ready;
   await Promise.all([engine.ask({file}), recordsEngine.ask({file})]);
   opened = file;
+  handEdits.clear(); // they name lines of the table they were made on
+  showHandEdits();
   refresh();
 }
 
@@ -510,6 +812,7 @@ function start() {
   previewList = new TLines(byId('preview'), engine, 'preview', findingParts);
   recordsList = new TLines(byId('records-list'), recordsEngine, 'records', recordParts);
   findingsList.onActivate = openRecord;
+  editsRecords(byId('records-list'));
   document.documentElement.lang = language === 'zh' ? 'zh-CN' : 'en';
   for (const element of document.querySelectorAll('[data-text]')) {
     element.textContent = texts[element.dataset.text];

@@ -1,5 +1,5 @@
 // set: changes requirements by rule. Each record takes the first rule that
-// matches its Need and halves; only its NeedLevel field's text is rewritten.
+// matches its line, Need and halves; only its NeedLevel field's text is rewritten.
 #include "cli/Changes.h"
 #include "cli/Messages.h"
 #include "cli/Rules.h"
@@ -43,7 +43,7 @@ public:
         }
         const TRequirement& requirement = classified.Requirement;
         const core::TNeedLevelHalves before = core::UnpackNeedLevel(requirement.Level);
-        const TRule* rule = FirstMatch(rules_, requirement.Need, before);
+        const TRule* rule = FirstMatch(rules_, {record.Line, requirement.Need, before});
         const core::TNeedLevelHalves after = rule ? Apply(*rule, before) : before;
         if (after.low == before.low && after.high == before.high) {
             run.Output.Write(record, record.Text);
@@ -91,9 +91,10 @@ extern const TCommand SetCommand{
     .Name = "set",
     .Operands = "--rule RULE... [OPTIONS] [FILE]",
     .Summary = N_("changes NeedLevels by rule: --rule 'need=10 low=0 high=40 => high=45'.\n"
-                  "Conditions need=, low= and high= take a number or a range A..B, the\n"
-                  "assignments low= and high= a number; a record takes the first rule that\n"
-                  "matches, and only its NeedLevel field is rewritten"),
+                  "Conditions need=, low=, high= and line= (the line a record begins on)\n"
+                  "take a number or a range A..B, the assignments low= and high= a number;\n"
+                  "a record takes the first rule that matches, and only its NeedLevel field\n"
+                  "is rewritten"),
     .Validate = Validate,
     .Run = Run,
 };

@@ -7,6 +7,7 @@
 #include "cli/Messages.h"
 #include "cli/NeedLevelTool.h"
 #include "cli/Options.h"
+#include "cli/Rules.h"
 #include "cli/Streams.h"
 #include "cli/Table.h"
 #include "cli/TableCommand.h"
@@ -157,15 +158,21 @@ bool DescribeTable(const std::vector<std::string>& args, const std::string& outp
 }
 
 // Each record as the records view shows it, one line of tab-separated
-// UTF-8 fields: its line, its key, Need, NeedLevel, the kind, the low half
-// and its meaning, the high half and its meaning, and what was found
-// wrong with it. Every field is shown as the window shows outside text, so
-// that no tab or line break of the table ends a field or a line.
+// UTF-8 fields: its line, its key, Need, NeedLevel, the number of the kinds
+// that fit it, its low and high half, and what was found wrong with it.
+// The halves are there for a record set can change, which an edit by hand
+// begins with even where no kind gives them a meaning. The texts of the
+// kinds (their names and each half's meaning) go to kinds, a line for each
+// set of kinds the first time a record has it, numbered from 0: written on
+// every record's line, they made the lines of a big table several times
+// longer than the table, and the records view keeps them all. Every field
+// is shown as the window shows outside text, so that no tab or line break
+// of the table ends a field or a line.
 class TRecordLines : public cli::TTableCommand {
     using TClassifiedRecord = cli::TClassifiedRecord;
 
 public:
-    explicit TRecordLines(std::ostream& lines) : lines_(lines) {}
+    TRecordLines(std::ostream& lines, std::ostream& kinds) : lines_(lines), kinds_(kinds) {}
 
     // The loop's findings go to the run's output, which the run is given
     // as reported_: each is then put on its record's line.
@@ -198,22 +205,13 @@ public:
         const uint32_t fitting = readable && !classified.ExpectedFields
                                      ? cli::FittingKinds(requirement.Need, halves)
                                      : 0;
-        if (fitting != 0) {
-            const cli::TKindTexts& texts = TextsOf(fitting);
-            Field(texts.Kind);
-            Field(std::to_string(halves.low));
-            Field(texts.Low);
-            Field(std::to_string(halves.high));
-            Field(texts.High);
-        } else {
-            for (int i = 0; i < 5; ++i) {
-                Field({});
-            }
-            if (classified.Class == TClass::Kinds && !classified.ExpectedFields) {
-                // As annotate reports it.
-                run.Findings.Report(record, cli::NoKindFinding(core::IntToStr(requirement.Need),
-                                                               core::IntToStr(requirement.Level)));
-            }
+        Field(fitting != 0 ? std::to_string(KindsNumber(fitting)) : std::string());
+        Field(readable ? std::to_string(halves.low) : std::string());
+        Field(readable ? std::to_string(halves.high) : std::string());
+        if (fitting == 0 && classified.Class == TClass::Kinds && !classified.ExpectedFields) {
+            // As annotate reports it.
+            run.Findings.Report(record, cli::NoKindFinding(core::IntToStr(requirement.Need),
+                                                           core::IntToStr(requirement.Level)));
         }
         lines_ << core::VisibleText(TakeFindings(reader.Place(&record, record.Line))) << '\n';
     }
@@ -233,7 +231,7 @@ public:
             line = left.substr(before.size(), end - before.size());
             left.erase(0, end + 2);
         }
-        lines_ << core::VisibleText(line) << std::string(9, '\t') << core::VisibleText(left)
+        lines_ << core::VisibleText(line) << std::string(7, '\t') << core::VisibleText(left)
                << '\n';
     }
 
@@ -280,19 +278,28 @@ private:
                                                             : "?";
     }
 
-    const cli::TKindTexts& TextsOf(uint32_t fitting) {
-        return texts_.Get(fitting, [](uint32_t kinds) { return cli::KindTexts(kinds); });
+    // The kinds' line: their name, the low half's meaning, the high half's.
+    size_t KindsNumber(uint32_t fitting) {
+        return numbers_.Get(fitting, [this](uint32_t kinds) {
+            const cli::TKindTexts texts = cli::KindTexts(kinds);
+            kinds_ << core::VisibleText(texts.Kind) << '\t' << core::VisibleText(texts.Low) << '\t'
+                   << core::VisibleText(texts.High) << '\n';
+            return kindsWritten_++;
+        });
     }
 
     std::ostream& lines_;
+    std::ostream& kinds_;
     std::ostringstream reported_;
     std::optional<size_t> keyColumn_;
-    cli::TByKindSet<cli::TKindTexts> texts_;
+    cli::TByKindSet<size_t> numbers_;
+    size_t kindsWritten_ = 0;
 };
 
-// The records of the table a command line names, as TRecordLines writes
-// them; needlevel's status, its messages to err.
-int WriteRecordLines(const std::vector<std::string>& args, std::ostream& lines, std::ostream& err) {
+// The records of the table a command line names, and their kinds, as
+// TRecordLines writes them; needlevel's status, its messages to err.
+int WriteRecordLines(const std::vector<std::string>& args, std::ostream& lines, std::ostream& kinds,
+                     std::ostream& err) {
     if (args.empty()) {
         return 2;
     }
@@ -301,13 +308,31 @@ int WriteRecordLines(const std::vector<std::string>& args, std::ostream& lines, 
         return cli::Misuse(err, *problem);
     }
     const auto& settings = std::get<cli::TSettings>(parsed);
-    TRecordLines command(lines);
+    TRecordLines command(lines, kinds);
     cli::TInput in(0);
     const cli::TInvocation invocation{args[0], settings, in, command.Reported(), err};
     const int status = cli::RunTableCommand(invocation, command);
     lines.flush();
+    kinds.flush();
     err.flush();
-    return lines && err ? status : 2;
+    return lines && kinds && err ? status : 2;
+}
+
+// The half a hand edit sets, as a rule would take it: its number to the
+// output, or the reason a rule would be refused with to the messages.
+int WriteHalf(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 2) {
+        return 2;
+    }
+    const auto parsed = cli::ParseHalf(args[0], args[1]);
+    if (const auto* reason = std::get_if<std::string>(&parsed)) {
+        err << *reason;
+        err.flush();
+        return err ? 1 : 2;
+    }
+    out << std::get<uint16_t>(parsed);
+    out.flush();
+    return out ? 0 : 2;
 }
 
 } // namespace
@@ -349,20 +374,41 @@ extern "C" EMSCRIPTEN_KEEPALIVE int NeedLevelDescribeToFile(const char* block, s
     }
 }
 
-// The same block; writes to the output's file a line for each record of
-// the table, as the records view shows it (TRecordLines), and needlevel's
-// messages to the messages' file. needlevel's status, or 2.
+// The same block, needlevel's arguments after a path for the kinds' texts;
+// writes to the output's file a line for each record of the table, as the
+// records view shows it, to the kinds' file the texts of their kinds
+// (TRecordLines), and needlevel's messages to the messages' file.
+// needlevel's status, or 2.
 extern "C" EMSCRIPTEN_KEEPALIVE int NeedLevelRecordsToFiles(const char* block, size_t size) {
+    try {
+        std::vector<std::string> args = Pieces({block, size});
+        if (args.size() < 4) {
+            return 2;
+        }
+        UseLanguage(args[2]);
+        std::ofstream lines(args[0], std::ios::binary | std::ios::trunc);
+        std::ofstream err(args[1], std::ios::binary | std::ios::trunc);
+        std::ofstream kinds(args[3], std::ios::binary | std::ios::trunc);
+        const std::vector<std::string> commandLine(args.begin() + 4, args.end());
+        return WriteRecordLines(commandLine, lines, kinds, err);
+    } catch (...) {
+        return 2;
+    }
+}
+
+// The same block, its arguments a half's name ("low" or "high") and the text
+// typed for it; 0 and the number in the output's file when a rule could set
+// the half to it, 1 and the reason when not, 2 when anything went wrong.
+extern "C" EMSCRIPTEN_KEEPALIVE int NeedLevelHalfToFiles(const char* block, size_t size) {
     try {
         std::vector<std::string> args = Pieces({block, size});
         if (args.size() < 3) {
             return 2;
         }
         UseLanguage(args[2]);
-        std::ofstream lines(args[0], std::ios::binary | std::ios::trunc);
+        std::ofstream out(args[0], std::ios::binary | std::ios::trunc);
         std::ofstream err(args[1], std::ios::binary | std::ios::trunc);
-        const std::vector<std::string> commandLine(args.begin() + 3, args.end());
-        return WriteRecordLines(commandLine, lines, err);
+        return WriteHalf({args.begin() + 3, args.end()}, out, err);
     } catch (...) {
         return 2;
     }

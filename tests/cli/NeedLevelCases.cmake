@@ -369,6 +369,47 @@ expect(annotate_level_bounds ARGS annotate STDIN "${level_bounds}"
 <stdin>:9: NeedLevel: '-' is not a valid integer value
 <stdin>: records read: 8, annotated: 4, with other codes: 0, findings: 4
 " STATUS 1)
+# Nine digits and ten on either side of a sign, where the short way to read
+# a number and to write it hands over to the long one; a Need with leading
+# zeros, and a quoted NeedLevel.
+expect(annotate_nine_and_ten_digits ARGS annotate STDIN "Need,NeedLevel
+10,999999999\n10,1000000000\n10,-999999999\n10,-1000000000\n0000000010,0999999999
+10,4294967295\n10,\"2621441\"\n"
+    OUT "Need,NeedLevel,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh,NeedLevelRead
+10,999999999,需要职业与等级,职业(0=战 1=法 2=道),51711,佩戴需要等级,15258,999999999
+10,1000000000,需要职业与等级,职业(0=战 1=法 2=道),51712,佩戴需要等级,15258,1000000000
+10,-999999999,需要职业与等级,职业(0=战 1=法 2=道),13825,佩戴需要等级,50277,-999999999
+10,-1000000000,需要职业与等级,职业(0=战 1=法 2=道),13824,佩戴需要等级,50277,-1000000000
+0000000010,0999999999,需要职业与等级,职业(0=战 1=法 2=道),51711,佩戴需要等级,15258,0999999999
+10,4294967295,,,,,,
+10,\"2621441\",需要职业与等级,职业(0=战 1=法 2=道),1,佩戴需要等级,40,2621441
+"
+    ERR "<stdin>:7: NeedLevel: '4294967295' is not a valid integer value
+<stdin>: records read: 7, annotated: 6, with other codes: 0, findings: 1
+" STATUS 1)
+# Eight digits or fewer are read at once where the record goes on past
+# them: a byte either side of the digits' range in every place, the next
+# field's digits right after, a sign, a wide digit, and a Need of leading zeros.
+expect(annotate_eight_digits_at_once ARGS annotate STDIN "Need,NeedLevel,Note
+10,12345678,x\n10,87654321,x\n10,1234567:,x\n10,:1234567,x\n10,123/5678,x\n10,1,23456789
+10,-7,x\n10,1２,x\n0010,2621441,x\n"
+    OUT "Need,NeedLevel,Note,NeedKind,NeedLowMeaning,NeedLow,NeedHighMeaning,NeedHigh,NeedLevelRead
+10,12345678,x,需要职业与等级,职业(0=战 1=法 2=道),24910,佩戴需要等级,188,12345678
+10,87654321,x,需要职业与等级,职业(0=战 1=法 2=道),32689,佩戴需要等级,1337,87654321
+10,1234567:,x,,,,,,
+10,:1234567,x,,,,,,
+10,123/5678,x,,,,,,
+10,1,23456789,需要职业与等级,职业(0=战 1=法 2=道),1,佩戴需要等级,0,1
+10,-7,x,需要职业与等级,职业(0=战 1=法 2=道),65529,佩戴需要等级,65535,-7
+10,1２,x,,,,,,
+0010,2621441,x,需要职业与等级,职业(0=战 1=法 2=道),1,佩戴需要等级,40,2621441
+"
+    ERR "<stdin>:4: NeedLevel: '1234567:' is not a valid integer value
+<stdin>:5: NeedLevel: ':1234567' is not a valid integer value
+<stdin>:6: NeedLevel: '123/5678' is not a valid integer value
+<stdin>:9: NeedLevel: '1２' is not a valid integer value
+<stdin>: records read: 9, annotated: 5, with other codes: 0, findings: 4
+" STATUS 1)
 expect(check_level_bounds ARGS check STDIN "${level_bounds}"
     OUT "<stdin>:2: the low half of NeedLevel is a class under Need 10: 0, 1 or 2, not 65535
 <stdin>:3: NeedLevel: '2147483648' is not a valid integer value
@@ -579,6 +620,30 @@ expect(set_rule_with_blanks_around_equals ARGS set --list --key Idx
 <stdin>: records read: 5, changed: 1, findings: 1\n" STATUS 1)
 expect(set_rule_without_equals ARGS set --rule "need 10 => high=45" STDIN "${editable}" OUT ""
     ERR_FIRST_LINE "needlevel: --rule 'need 10 => high=45': no '=' after 'need'" STATUS 2)
+# A record edited by hand is a rule on its line, put before the others: it wins.
+expect(set_line_rule_before_the_others ARGS set --rule "line=3 => high=45"
+    --rule "need=10 => low=1" STDIN "${editable}"
+    OUT "Idx,Need,NeedLevel\n1,10,2621441\n2,10,2949120\n3,45,65536\n4,99,x\n5,45,131072\n"
+    ERR "<stdin>:5: NeedLevel: 'x' is not a valid integer value
+<stdin>: rule 1 'line=3 => high=45': 1 changed
+<stdin>: rule 2 'need=10 => low=1': 1 changed
+<stdin>: records read: 5, changed: 2, findings: 1\n" STATUS 1)
+# A record of two lines is named by its first; the header's line and a line
+# inside a record name none.
+expect(set_line_rules_name_a_record_by_its_first_line ARGS set --list --key Idx
+    --rule "line=3 => high=45" --rule "line=1 => low=2" --rule "line=2 => high=41"
+    --rule "line = 4 .. 9 => low=1"
+    STDIN "Idx,Name,Need,NeedLevel\n1,\"two\nlines\",10,2621440\n2,B,10,2621440\n"
+    OUT "<stdin>:2: Idx 1: NeedLevel 2621440 -> 2686976 (high 40 -> 41)
+<stdin>:4: Idx 2: NeedLevel 2621440 -> 2621441 (low 0 -> 1)\n"
+    ERR "<stdin>: rule 1 'line=3 => high=45': 0 changed
+<stdin>: rule 2 'line=1 => low=2': 0 changed
+<stdin>: rule 3 'line=2 => high=41': 1 changed
+<stdin>: rule 4 'line = 4 .. 9 => low=1': 1 changed
+<stdin>: records read: 2, changed: 2, findings: 0\n" STATUS 0)
+expect(set_line_rule_refused ARGS set --rule "line=0 => high=45" STDIN "${editable}" OUT ""
+    ERR_FIRST_LINE "needlevel: --rule 'line=0 => high=45': 'line=0' is outside 1..2147483647"
+    STATUS 2)
 # A list of changes is UTF-8 text of its own: the table's byte-order mark stays off it.
 expect(set_list_without_the_mark ARGS set --list --rule "need=12 => high=1" items-bom.csv
     IN_DIR "${TABLES}" OUT "items-bom.csv:2: NeedLevel 2621442 -> 65538 (high 40 -> 1)\n"
@@ -627,6 +692,17 @@ INSERT OR ROLLBACK INTO temp.needlevel_check SELECT changes() WHERE changes() <>
 DROP TABLE temp.needlevel_check;
 COMMIT;\n"
     ERR_MATCHES "^<stdin>:5: Idx 4: NeedLevel: 'x' is not a valid integer value\n" STATUS 1)
+expect(set_sql_line_rule ARGS set --rule "line=3 => high=45" --sql items --key Idx --dialect sqlite
+    STDIN "${editable}"
+    OUT "DROP TABLE IF EXISTS temp.needlevel_check;
+BEGIN;
+CREATE TEMP TABLE needlevel_check (changed INTEGER CONSTRAINT each_update_changes_one_row CHECK (changed = 1));
+DELETE FROM temp.needlevel_check;
+UPDATE OR ROLLBACK \"items\" SET \"NeedLevel\" = 2949120 WHERE \"items\".\"Idx\" IN (2, '2') AND CAST(\"items\".\"Idx\" AS TEXT) COLLATE BINARY = '2' AND \"items\".\"Need\" = 10 AND \"items\".\"NeedLevel\" = 2686976 AND NOT EXISTS (SELECT * FROM temp.needlevel_check);
+INSERT OR ROLLBACK INTO temp.needlevel_check SELECT changes() WHERE changes() <> 1;
+DROP TABLE temp.needlevel_check;
+COMMIT;\n"
+    ERR_MATCHES "^<stdin>:5: Idx 4: NeedLevel: 'x' is not a valid integer value\n<stdin>: rule 1 'line=3 => high=45': 1 changed\n" STATUS 1)
 expect(set_sql_twice_the_same_key ARGS set --rule "need=10 => high=45" --sql items --key Idx
     STDIN "Idx,Need,NeedLevel\n1,10,1\n1,10,2\n" OUT ""
     ERR "<stdin>:3: Idx 1: the key '1' is also line 2's: no statement written, nothing changed

@@ -19,6 +19,7 @@ struct RuleCase : tests::TNamedRow {
     std::string text;
     std::optional<TRange> need, low, high;
     std::optional<uint16_t> setLow, setHigh;
+    std::optional<TRange> line = {}; // most rules have no condition on the line
 };
 
 const RuleCase RuleCases[] = {
@@ -87,6 +88,16 @@ const RuleCase RuleCases[] = {
      3,
      {}},
     {"arrow_right_after_range", "high=1..2=>low=1", {}, {}, TRange{1, 2}, 1, {}},
+    {"hand_edit_of_one_record", "line=57 => low=1 high=45", {}, {}, {}, 1, 45, TRange{57, 57}},
+    {"lines_as_a_range_with_other_conditions",
+     "LINE = 2 .. $10 need=10 => high=0",
+     TRange{10, 10},
+     {},
+     {},
+     {},
+     0,
+     TRange{2, 16}},
+    {"line_at_its_ends", "line=1..2147483647 => low=0", {}, {}, {}, 0, {}, TRange{1, Int32Max}},
 };
 
 class ParsesRule : public testing::TestWithParam<RuleCase> {};
@@ -109,6 +120,7 @@ TEST_P(ParsesRule, IntoItsConditionsAndAssignments) {
     ExpectRange(rule.Need, row.need, "need");
     ExpectRange(rule.Low, row.low, "low");
     ExpectRange(rule.High, row.high, "high");
+    ExpectRange(rule.Line, row.line, "line");
     EXPECT_EQ(rule.SetLow, row.setLow);
     EXPECT_EQ(rule.SetHigh, row.setHigh);
 }
@@ -127,20 +139,20 @@ const BadRuleCase BadRuleCases[] = {
     {"two_arrows", "need=1 => low=2 => low=3", "more than one '=>'"},
     {"nothing_assigned", "need=10 high=40 =>", "nothing to set after '=>': give low= or high="},
     {"unknown_condition", "level=40 => high=45",
-     "'level=40' is no condition: the conditions are need=, low= and high="},
+     "'level=40' is no condition: the conditions are need=, low=, high= and line="},
     {"term_without_value_sign", "need 10 => high=45", "no '=' after 'need'"},
     {"name_alone_before_arrow", "need => low=1", "no '=' after 'need'"},
     {"assignment_without_value_sign", "=> high 45", "no '=' after 'high'"},
     {"unknown_word_without_value_sign", "level 40 => high=45",
-     "'level' is no condition: the conditions are need=, low= and high="},
+     "'level' is no condition: the conditions are need=, low=, high= and line="},
     {"unknown_condition_with_blanks", "level = 40 => high=45",
-     "'level = 40' is no condition: the conditions are need=, low= and high="},
+     "'level = 40' is no condition: the conditions are need=, low=, high= and line="},
     {"equals_without_name", "need=1 = 5 => low=0",
-     "'= 5' is no condition: the conditions are need=, low= and high="},
+     "'= 5' is no condition: the conditions are need=, low=, high= and line="},
     {"blank_inside_name", "hi gh=40 => low=0",
-     "'hi' is no condition: the conditions are need=, low= and high="},
+     "'hi' is no condition: the conditions are need=, low=, high= and line="},
     {"blank_inside_number", "need=1 0 => low=0",
-     "'0' is no condition: the conditions are need=, low= and high="},
+     "'0' is no condition: the conditions are need=, low=, high= and line="},
     {"blank_inside_range_mark", "need=1. .2 => low=0", "'1.' in 'need=1.' is not a number"},
     {"blank_inside_arrow", "need=10 = > high=45",
      "no '=>' between the conditions and what they set"},
@@ -190,6 +202,12 @@ const BadRuleCase BadRuleCases[] = {
     {"outside_with_blanks", "need = -1 .. 2147483648 => low=0",
      "'need = -1 .. 2147483648' is outside -2147483648..2147483647"},
     {"hexadecimal_pattern_negative", "=> high=$FFFFFFFF", "'high=$FFFFFFFF' is outside 0..65535"},
+    {"line_zero", "line=0 => low=1", "'line=0' is outside 1..2147483647"},
+    {"line_negative_hexadecimal", "line=$FFFFFFFF => low=1",
+     "'line=$FFFFFFFF' is outside 1..2147483647"},
+    {"line_assigned", "line=5 => line=6", "'line=6': only low= or high= can be set"},
+    {"line_twice", "line=5 LINE=6 => low=1", "two conditions on line"},
+    {"backwards_lines", "line=9..3 => low=1", "the range '9..3' is empty: it ends below its start"},
 };
 
 class RefusesRule : public testing::TestWithParam<BadRuleCase> {};
@@ -212,14 +230,18 @@ std::vector<cli::TRule> Rules(std::initializer_list<const char*> texts) {
 }
 
 struct MatchCase : tests::TNamedRow {
+    size_t line;
     int32_t need;
     core::TNeedLevelHalves halves;
     int matched; // index of the rule, -1 for none
     core::TNeedLevelHalves after;
 };
 
-// The editing job, then a range, then a catch-all for code 45's class half.
+// Two edits by hand first, then the editing job, then a range, then a
+// catch-all for code 45's class half.
 const std::vector<cli::TRule> JobRules = Rules({
+    "line=57 => low=1 high=45",
+    "line=100..102 need=10 => high=41",
     "need=10 low=0 high=40 => high=45",
     "need=44 high=100 => high=120",
     "need=10 high=40..49 => high=50",
@@ -227,27 +249,36 @@ const std::vector<cli::TRule> JobRules = Rules({
 });
 
 const MatchCase MatchCases[] = {
-    {"first_match_wins_over_later_range", 10, {0, 40}, 0, {0, 45}},
-    {"other_class_falls_to_range", 10, {1, 40}, 2, {1, 50}},
-    {"range_upper_end_included", 10, {2, 49}, 2, {2, 50}},
-    {"past_range", 10, {2, 50}, -1, {2, 50}},
-    {"below_range", 10, {2, 39}, -1, {2, 39}},
-    {"second_rule_any_low", 44, {65535, 100}, 1, {65535, 120}},
-    {"need_differs", 11, {0, 40}, -1, {0, 40}},
-    {"class_half_changed", 45, {7, 2}, 3, {7, 3}},
+    {"first_match_wins_over_later_range", 2, 10, {0, 40}, 2, {0, 45}},
+    {"other_class_falls_to_range", 3, 10, {1, 40}, 4, {1, 50}},
+    {"range_upper_end_included", 4, 10, {2, 49}, 4, {2, 50}},
+    {"past_range", 5, 10, {2, 50}, -1, {2, 50}},
+    {"below_range", 6, 10, {2, 39}, -1, {2, 39}},
+    {"second_rule_any_low", 7, 44, {65535, 100}, 3, {65535, 120}},
+    {"need_differs", 8, 11, {0, 40}, -1, {0, 40}},
+    {"class_half_changed", 9, 45, {7, 2}, 5, {7, 3}},
+    {"hand_edit_wins_over_the_job", 57, 10, {0, 40}, 0, {1, 45}},
+    {"hand_edit_whatever_the_record_holds", 57, 99, {7, 7}, 0, {1, 45}},
+    {"line_before_the_edited_one", 56, 10, {0, 40}, 2, {0, 45}},
+    {"line_after_the_edited_one", 58, 10, {0, 40}, 2, {0, 45}},
+    {"line_range_first_line", 100, 10, {1, 40}, 1, {1, 41}},
+    {"line_range_last_line", 102, 10, {1, 40}, 1, {1, 41}},
+    {"line_range_needs_its_need_too", 101, 44, {0, 100}, 3, {0, 120}},
+    {"past_line_range", 103, 10, {1, 40}, 4, {1, 50}},
 };
 
 class FirstMatch : public testing::TestWithParam<MatchCase> {};
 
 TEST_P(FirstMatch, TakesTheFirstRuleThatMatchesAndAppliesIt) {
     const MatchCase& row = GetParam();
-    const cli::TRule* rule = cli::FirstMatch(JobRules, row.need, row.halves);
+    const cli::TRuleSubject subject{row.line, row.need, row.halves};
+    const cli::TRule* rule = cli::FirstMatch(JobRules, subject);
     if (row.matched < 0) {
         EXPECT_EQ(rule, nullptr);
         return;
     }
     ASSERT_EQ(rule, &JobRules[static_cast<size_t>(row.matched)]);
-    EXPECT_TRUE(cli::Matches(*rule, row.need, row.halves));
+    EXPECT_TRUE(cli::Matches(*rule, subject));
     const core::TNeedLevelHalves after = cli::Apply(*rule, row.halves);
     EXPECT_EQ(after.low, row.after.low);
     EXPECT_EQ(after.high, row.after.high);
@@ -260,16 +291,16 @@ TEST(Matches, AMissingConditionMatchesAnything) {
     const auto all = Rules({"=> low=1"});
     for (const int32_t need :
          {std::numeric_limits<int32_t>::min(), 0, 81, std::numeric_limits<int32_t>::max()}) {
-        EXPECT_TRUE(cli::Matches(all[0], need, {0, 0}));
-        EXPECT_TRUE(cli::Matches(all[0], need, {65535, 65535}));
+        EXPECT_TRUE(cli::Matches(all[0], {1, need, {0, 0}}));
+        EXPECT_TRUE(cli::Matches(all[0], {1000000, need, {65535, 65535}}));
     }
 }
 
 TEST(Matches, NeedRangeAtTheInt32Ends) {
     const auto ends = Rules({"need=-2147483648..-2147483647 low=65535 => low=0"});
-    EXPECT_TRUE(cli::Matches(ends[0], std::numeric_limits<int32_t>::min(), {65535, 9}));
-    EXPECT_FALSE(cli::Matches(ends[0], -2147483646, {65535, 9}));
-    EXPECT_FALSE(cli::Matches(ends[0], std::numeric_limits<int32_t>::max(), {65535, 9}));
+    EXPECT_TRUE(cli::Matches(ends[0], {2, std::numeric_limits<int32_t>::min(), {65535, 9}}));
+    EXPECT_FALSE(cli::Matches(ends[0], {2, -2147483646, {65535, 9}}));
+    EXPECT_FALSE(cli::Matches(ends[0], {2, std::numeric_limits<int32_t>::max(), {65535, 9}}));
 }
 
 TEST(Apply, KeepsWhatTheRuleDoesNotSet) {
@@ -283,7 +314,46 @@ TEST(Apply, KeepsWhatTheRuleDoesNotSet) {
 }
 
 TEST(NoRules, MatchNothing) {
-    EXPECT_EQ(cli::FirstMatch({}, 10, {0, 40}), nullptr);
+    EXPECT_EQ(cli::FirstMatch({}, {2, 10, {0, 40}}), nullptr);
 }
+
+struct HalfCase : tests::TNamedRow {
+    std::string half;
+    std::string text;
+    std::optional<uint16_t> value; // nothing: refused
+    std::string reason;
+};
+
+// A half typed into a box of its own, as a hand edit's rule will assign it.
+const HalfCase HalfCases[] = {
+    {"decimal", "high", "45", 45, ""},
+    {"blanks_around", "low", " \t7 ", 7, ""},
+    {"hexadecimal", "high", "$FFFF", 65535, ""},
+    {"zero", "low", "0", 0, ""},
+    {"past_16_bits", "high", "65536", {}, "'high=65536' is outside 0..65535"},
+    {"negative", "low", "-1", {}, "'low=-1' is outside 0..65535"},
+    {"empty", "high", "  ", {}, "'high=' has no value"},
+    {"more_of_a_rule", "high", "4 low=3", {}, "'4 low=3' in 'high=4 low=3' is not a number"},
+    {"a_range", "high", "40..45", {}, "'high=40..45' sets a range: give one number"},
+    {"an_arrow", "low", "1 => high=2", {}, "'1 => high=2' in 'low=1 => high=2' is not a number"},
+    {"not_a_half", "need", "10", {}, "'need=10': only low= or high= can be set"},
+};
+
+class ParsesHalf : public testing::TestWithParam<HalfCase> {};
+
+TEST_P(ParsesHalf, AsTheRuleWouldAssignIt) {
+    const HalfCase& row = GetParam();
+    const auto parsed = cli::ParseHalf(row.half, row.text);
+    if (row.value) {
+        ASSERT_TRUE(std::holds_alternative<uint16_t>(parsed)) << std::get<std::string>(parsed);
+        EXPECT_EQ(std::get<uint16_t>(parsed), *row.value);
+    } else {
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
+        EXPECT_EQ(std::get<std::string>(parsed), row.reason);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, ParsesHalf, testing::ValuesIn(HalfCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -11,9 +11,12 @@ nothing and log nothing.
 
     tables_page_tests.py PAGE NEEDLEVEL_JS LOCALE_FOLDER TABLES [SCREENSHOTS]
 
-The screenshots of each step go to TESSOLVA_SCREENSHOTS when it is set.
+The screenshots of each step go to TESSOLVA_SCREENSHOTS when it is set;
+those of a maintainer's whole job in Chinese, one whole page a step, to its
+tables-job/ folder (TESSOLVA_SCREENSHOTS=/tmp/shots: /tmp/shots/tables-job/).
 """
 
+import base64
 import csv
 import io
 import os
@@ -155,6 +158,18 @@ class Page(chromium.Person):
             os.makedirs(SCREENSHOTS, exist_ok=True)
             self.browser.save_screenshot(os.path.join(SCREENSHOTS, name + '.png'))
 
+    def full_screenshot(self, name):
+        """The whole page, not only the part in sight."""
+        if SCREENSHOTS:
+            path = os.path.join(SCREENSHOTS, name + '.png')
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            width, height = self.js("""const page = document.documentElement;
+                return [page.scrollWidth, page.scrollHeight];""")
+            shot = self.cdp('Page.captureScreenshot', format='png', captureBeyondViewport=True,
+                            clip={'x': 0, 'y': 0, 'width': width, 'height': height, 'scale': 1})
+            with open(path, 'wb') as file:
+                file.write(base64.b64decode(shot['data']))
+
 
 def as_row(line, name):
     """needlevel's line as the page's list shows it: line, key, message."""
@@ -260,40 +275,70 @@ CASES = [
 
 
 class Tables(TablesPageTest):
+    def do_the_job(self, case, path, screenshot):
+        """The whole job on the table at path: opened, checked, rules typed and
+        their changes seen, the table and the UPDATE statements saved, each
+        saved file what needlevel writes; screenshot(step) after each step."""
+        page = self.page
+        name = case['name']
+        options = self.settings(case)
+        if case.get('dropped'):
+            page.drop(path)
+        else:
+            page.open(path)
+        self.wait_for_check(name, options)
+        screenshot('opened')
+
+        page.click('#rules')
+        page.type_characters(case['rules'])
+        rules = [part for rule in case['rules'].split('\n') for part in ('--rule', rule)]
+        self.wait_for_preview(name, options + rules)
+        screenshot('rules')
+
+        page.click('#save-table')
+        table, _, status = self.reference(['set'] + options + rules + ['--', name])
+        self.assertNotEqual(status, 2)
+        self.assertEqual(self.downloaded(case['table']), table)
+        screenshot('table-saved')
+
+        page.type('sql-table', case['sql'])
+        page.choose('dialect', case['dialect'])
+        screenshot('sql-chosen')
+        sql = ['--sql', case['sql'], '--dialect', case['dialect']]
+        page.click('#save-sql')
+        script, _, status = self.reference(['set'] + options + rules + sql + ['--', name])
+        self.assertNotEqual(status, 2)
+        self.assertEqual(self.downloaded(case['script']), script)
+        screenshot('saved')
+
     def test_each_fixture_checked_edited_and_saved_as_needlevel_does(self):
         for case in CASES:
             with self.subTest(case['name']):
                 self.page = Page(self.browser)
-                page = self.page
                 name = case['name']
-                path = self.fixture(name, case.get('source'))
-                options = self.settings(case)
-                if case.get('dropped'):
-                    page.drop(path)
-                else:
-                    page.open(path)
-                self.wait_for_check(name, options)
-                page.screenshot('opened-' + name)
+                self.do_the_job(case, self.fixture(name, case.get('source')),
+                                lambda step: self.page.screenshot(step + '-' + name))
 
-                page.click('#rules')
-                page.type_characters(case['rules'])
-                rules = [part for rule in case['rules'].split('\n') for part in ('--rule', rule)]
-                self.wait_for_preview(name, options + rules)
-                page.screenshot('rules-' + name)
-
-                page.click('#save-table')
-                table, _, status = self.reference(['set'] + options + rules + ['--', name])
-                self.assertNotEqual(status, 2)
-                self.assertEqual(self.downloaded(case['table']), table)
-
-                page.type('sql-table', case['sql'])
-                page.choose('dialect', case['dialect'])
-                sql = ['--sql', case['sql'], '--dialect', case['dialect']]
-                page.click('#save-sql')
-                script, _, status = self.reference(['set'] + options + rules + sql + ['--', name])
-                self.assertNotEqual(status, 2)
-                self.assertEqual(self.downloaded(case['script']), script)
-                page.screenshot('saved-' + name)
+    def test_a_maintainers_job_in_chinese(self):
+        # Warriors' level-40 items to level 45, reputation 100 to 120, in a
+        # GBK table with a record of each kind the rules leave alone and one
+        # the check finds wrong; the screenshots of each step are in
+        # tables-job/, for a person to look at.
+        records = [('屠龙刀', 10, 40 << 16), ('裁决之杖', 10, 40 << 16), ('骨玉权杖', 10, 40 << 16 | 1),
+                   ('圣战头盔', 10, 45 << 16), ('声望戒指', 44, 100 << 16),
+                   ('声望项链', 44, 100 << 16 | 1), ('天尊道袍', 45, 2 << 16 | 1),
+                   ('破损手镯', 10, 40 << 16 | 7)]
+        path = os.path.join(self.folder, '物品.tsv')
+        with open(path, 'w', encoding='gbk', newline='') as table:
+            table.write('名称\tNeed\tNeedLevel\r\n')
+            table.writelines('%s\t%d\t%d\r\n' % record for record in records)
+        steps = iter(range(1, 100))
+        self.page.full_screenshot('tables-job/%02d-page' % next(steps))
+        self.do_the_job({'name': '物品.tsv', 'key': '名称', 'sql': '物品', 'dialect': 'mysql',
+                         'rules': 'need=10 low=0 high=40 => high=45\nneed=44 high=100 => high=120',
+                         'table': '物品.edited.tsv', 'script': '物品.sql'}, path,
+                        lambda step: self.page.full_screenshot(
+                            'tables-job/%02d-%s' % (next(steps), step)))
 
     def test_the_reading_settings_show_what_needlevel_detected(self):
         # (fixture, settings, the automatic delimiter's and encoding's texts, the line)
@@ -397,6 +442,26 @@ class Tables(TablesPageTest):
         self.assertLessEqual(page.js("return document.documentElement.scrollWidth"), 360)
         page.screenshot('narrow')
 
+    def test_the_progress_bar_goes_once_the_table_has_been_read(self):
+        page = self.page
+        path = os.path.join(self.folder, 'long.csv')
+        with open(path, 'w', encoding='ascii') as table:
+            table.write('Need,NeedLevel\n' + '10,2621441\n' * 200_000)
+        # Each time the bar is shown or hidden: whether it is in sight, and
+        # whether the summary was there then.
+        page.js("""window.barChanges = [];
+            const bar = document.getElementById('progress');
+            new MutationObserver(() => barChanges.push(
+                [bar.offsetHeight > 0, document.getElementById('summary').textContent !== '']))
+                .observe(bar, {attributes: true, attributeFilter: ['hidden']});""")
+        page.open(path)
+        self.wait_for_check('long.csv', ['--format', 'csv'])
+        # Rules make the worker read the table again: no bar for that.
+        page.click('#rules')
+        page.type_characters('need=10 high=40 => high=45')
+        page.wait_until(lambda: page.text('status') == '200000 处修改。')
+        self.assertEqual(page.js("return barChanges"), [[True, False], [False, False]])
+
 
 def visible(text):
     """Outside text as messages show it, for the ASCII controls these tables hold."""
@@ -495,33 +560,220 @@ class Records(TablesPageTest):
         page.press('Enter')
         page.wait_until(lambda: page.focused_record() == '281')
 
-    def test_a_million_records_scroll_to_the_last_by_end(self):
-        count = 1_000_000
-        path = os.path.join(self.folder, 'million.csv')
+    def top_record(self):
+        """The line of the record at the top of the records view."""
+        return self.page.js("""const box = document.getElementById('records-list')
+                .getBoundingClientRect();
+            const rows = Array.from(document.querySelectorAll('#records-list .row'));
+            const top = rows.find(row => Math.abs(row.getBoundingClientRect().top - box.top) < 2);
+            return top ? top.querySelector('.line').textContent : null;""")
+
+    def test_two_million_records_scroll_to_the_last_by_end(self):
+        # 48 million pixels of rows: past the height a browser gives an element.
+        # Short records without a key, a record's line naming it: each costs
+        # the page about as much as a long one, and its file less.
+        count = 2_000_000
+        path = os.path.join(self.folder, 'millions.csv')
         with open(path, 'w', encoding='ascii') as table:
-            table.write('Id,Need,NeedLevel\n')
+            table.write('Need,NeedLevel\n')
             for start in range(0, count, 100_000):
-                table.write(''.join('%d,10,%d\n' % (i, 2621441 + i % 3)
+                table.write(''.join('10,%d\n' % (2621440 + i % 3)
                                     for i in range(start + 1, start + 100_001)))
         page = self.page
-        page.type('key', 'Id')
+        started = time.monotonic()
         page.open(path)
         page.wait_until(lambda: page.js("""const row = document.querySelector('#records-list .row');
             return row !== null && row.getAttribute('aria-setsize') === arguments[0];""",
                                         str(count)), timeout=240)
+        listed = time.monotonic() - started
         first = page.records()[0]
         page.click('#records-list')
         page.press('End')
         page.wait_until(lambda: page.focused_record() == str(count + 1))
         last = [row for row in page.records() if row[0] == str(count + 1)][0]
-        self.assertEqual(last[:4], [str(count + 1), str(count), '10', str(2621441 + count % 3)])
+        self.assertEqual(last[:4], [str(count + 1), '', '10', str(2621440 + count % 3)])
         self.assertEqual(last[4], first[4])  # the same kind as the first record's
         self.assertLessEqual(len(page.records()), 20)  # only the rows in sight are built
+        page.screenshot('millions-end')
         page.press('Home')
         page.wait_until(lambda: page.focused_record() == '2')
+        page.wait_until(lambda: self.top_record() == '2')
+        # A notch of the wheel moves as many rows as in a short list, not a
+        # stretch of the scroll bar's worth.
+        x, y = page.js("""const r = document.getElementById('records-list').getBoundingClientRect();
+                          return [r.left + r.width / 2, r.top + r.height / 2];""")
+        page.cdp('Input.dispatchMouseEvent', type='mouseWheel', x=x, y=y, deltaX=0, deltaY=120)
+        page.wait_until(lambda: self.top_record() == str(2 + 120 // 24))
         page.press('PageDown')
         page.wait_until(lambda: page.focused_record() not in (None, '2'))
-        page.screenshot('million')
+        # The scroll bar's thumb, just below its arrow, dragged to the bottom
+        # and past it: the last record.
+        right, top, bottom = page.js("""const r = document.getElementById('records-list')
+            .getBoundingClientRect(); return [r.right, r.top, r.bottom];""")
+        x, y = right - 6, top + 24
+        page.cdp('Input.dispatchMouseEvent', type='mouseMoved', x=x, y=y)
+        page.cdp('Input.dispatchMouseEvent', type='mousePressed', x=x, y=y, button='left',
+                 clickCount=1)
+        for y in range(int(y), int(bottom) + 100, 40):
+            page.cdp('Input.dispatchMouseEvent', type='mouseMoved', x=x, y=y, button='left')
+        page.cdp('Input.dispatchMouseEvent', type='mouseReleased', x=x, y=y, button='left',
+                 clickCount=1)
+        page.wait_until(lambda: any(row[0] == str(count + 1) for row in page.records()))
+        print('\n%d records listed in %.1f s' % (count, listed), file=sys.stderr)
+
+
+class HandEdits(TablesPageTest):
+    """A record's halves edited in the records view: a rule on its line, before the typed ones."""
+
+    def open_items(self):
+        page = self.page
+        page.type('key', 'Id')
+        time.sleep(0.5)  # the key typed is read before the table is opened, not while editing
+        page.open(self.fixture('items.csv'))
+        page.wait_until(lambda: len(page.records()) == 8)
+
+    def focus_record(self, line):
+        """The record's row focused as the keyboard reaches it: into the list, then down."""
+        page = self.page
+        page.click('#records-list .row')  # a click picks a row; it edits nothing
+        page.wait_until(lambda: page.focused_record() == '2')
+        self.assertFalse(page.js("return document.getElementById('record-editor') !== null"))
+        while page.focused_record() != line:
+            shown = page.focused_record()
+            page.press('Down')
+            page.wait_until(lambda: page.focused_record() not in (None, shown))
+
+    def edit(self, line, half, value):
+        """The record's half typed over in its box, the low one first focused."""
+        page = self.page
+        self.focus_record(line)
+        page.press('Enter')
+        page.wait_until(lambda: page.js("return document.activeElement.id") == 'edit-low')
+        if half == 'high':
+            page.press('Tab')
+            page.assertFocused('edit-high')
+        page.press('A', CONTROL)
+        page.press('Delete')
+        page.type_characters(value)
+
+    def hand_edits(self):
+        return self.page.js("""return Array.from(document.querySelectorAll('#hand-edits code'),
+            code => code.textContent);""")
+
+    def accessible_name(self, element_id):
+        root = self.browser.execute_cdp_cmd('DOM.getDocument', {})['root']['nodeId']
+        node = self.browser.execute_cdp_cmd('DOM.querySelector', {
+            'nodeId': root, 'selector': '#' + element_id})['nodeId']
+        tree = self.browser.execute_cdp_cmd('Accessibility.getPartialAXTree', {
+            'nodeId': node, 'fetchRelatives': False})
+        return [n.get('name', {}).get('value', '') for n in tree['nodes'] if not n.get('ignored')][0]
+
+    def saved(self, rules):
+        """The table and the SQL saved, each equal to what needlevel set writes with rules."""
+        page = self.page
+        options = ['--format', 'csv', '--key', 'Id'] + [
+            part for rule in rules for part in ('--rule', rule)]
+        self.wait_for_preview('items.csv', options)
+        page.click('#save-table')
+        table, _, status = self.reference(['set'] + options + ['--', 'items.csv'])
+        self.assertNotEqual(status, 2)
+        self.assertEqual(self.downloaded('items.edited.csv'), table)
+        page.type('sql-table', 'items')
+        page.choose('dialect', 'sqlite')
+        page.click('#save-sql')
+        script, _, status = self.reference(
+            ['set'] + options + ['--sql', 'items', '--dialect', 'sqlite', '--', 'items.csv'])
+        self.assertNotEqual(status, 2)
+        self.assertEqual(self.downloaded('items.sql'), script)
+
+    def test_a_half_edited_with_keys_is_saved_as_set_writes_its_line_rule(self):
+        page = self.page
+        self.open_items()
+        # Id 5 of line 7: 10, 2621445, low 5 (a class Need 10 has not), high 40.
+        self.edit('7', 'high', '$2D')
+        self.assertEqual(self.accessible_name('edit-high'), '高半部分：')
+        self.assertEqual(self.accessible_name('record-editor'), page.text('record-editor-title'))
+        page.wait_until(lambda: page.text('edit-problem') == '')
+        page.screenshot('hand-edit-open')
+        page.press('Enter')
+        page.wait_until(lambda: self.hand_edits() == ['line=7 => high=45'])
+        self.assertFalse(page.js("return document.getElementById('record-editor') !== null"))
+        page.wait_until(lambda: page.focused_record() == '7')
+        edited = [row for row in page.records() if row[0] == '7'][0]
+        self.assertEqual(edited[5], '5')
+        self.assertEqual(edited[7], '45')
+        self.assertIn('high 40', page.js("""return document.querySelector(
+            '#records-list .row[aria-posinset="5"] .edited').textContent"""))
+        page.screenshot('hand-edit-shown')
+        self.saved(['line=7 => high=45'])
+        page.screenshot('hand-edit')
+
+        # A typed rule that names the record too: the edit wins.
+        page.click('#rules')
+        page.type_characters('need=10 => high=50')
+        self.saved(['line=7 => high=45', 'need=10 => high=50'])
+
+        # The record's first line names it; the other half kept as the box read it.
+        self.edit('4', 'low', '1')
+        page.press('Enter')
+        page.wait_until(lambda: self.hand_edits() == ['line=4 => low=1', 'line=7 => high=45'])
+        self.saved(['line=4 => low=1', 'line=7 => high=45', 'need=10 => high=50'])
+
+        # Undone by its button, with the keyboard: the focus moves to the next one.
+        page.click('#undo-line-4')
+        page.wait_until(lambda: self.hand_edits() == ['line=7 => high=45'])
+        page.assertFocused('undo-line-7')
+        self.assertEqual(self.accessible_name('undo-line-7'), '撤销第 7 行的修改')
+        page.press('Enter')
+        page.wait_until(lambda: self.hand_edits() == [])
+        self.assertEqual([row for row in page.records() if row[0] == '7'][0][7], '40')
+        self.saved(['need=10 => high=50'])
+
+    def test_a_half_a_rule_would_refuse_gets_its_message_and_keeps_nothing(self):
+        page = self.page
+        self.open_items()
+        # What is typed, and the message, or where a rule would take the text for more
+        # than a number, that of the rule with a number's text alone.
+        for typed, alone in [('70000', None), ('', None), ('-1', None), ('40..45', None),
+                             ('4 low=3', '4low=3')]:
+            with self.subTest(typed):
+                self.edit('2', 'high', typed)
+                _, err, status = self.reference(['set', '--rule', 'line=2 => high=' + (
+                    alone or typed), '--', 'items.csv'])
+                self.assertEqual(status, 2)
+                page.wait_until(lambda: page.text('edit-problem') != '')
+                reason = page.text('edit-problem')
+                self.assertTrue(err.splitlines()[0].endswith(reason.replace(typed, alone or typed)),
+                                (err, reason))
+                self.assertEqual(page.js(
+                    "return document.getElementById('edit-high').getAttribute('aria-invalid')"),
+                    'true')
+                page.press('Enter')  # kept nowhere: the boxes stay for a correction
+                time.sleep(0.3)
+                page.assertFocused('edit-high')
+                page.press('Escape')
+                page.wait_until(lambda: page.focused_record() == '2')
+                self.assertEqual(self.hand_edits(), [])
+        page.screenshot('hand-edit-refused')
+        # The same value as before is no edit.
+        self.edit('2', 'high', '40')
+        page.press('Enter')
+        page.wait_until(lambda: page.focused_record() == '2')
+        self.assertEqual(self.hand_edits(), [])
+
+    def test_records_set_cannot_change_are_not_edited_and_other_codes_are(self):
+        page = self.page
+        self.open_items()
+        self.focus_record('8')  # Hat: NeedLevel abc
+        page.press('Enter')
+        page.wait_until(lambda: page.text('status') == '第 8 行的记录无法编辑：它的 Need 或 NeedLevel 无法读取。')
+        self.assertFalse(page.js("return document.getElementById('record-editor') !== null"))
+        # Staff, Need 99, which no kind has: its halves start as set reads them.
+        self.edit('6', 'low', '6')
+        self.assertEqual(page.js("return document.getElementById('edit-high').value"), '0')
+        page.press('Enter')
+        page.wait_until(lambda: self.hand_edits() == ['line=6 => low=6'])
+        self.saved(['line=6 => low=6'])
 
 
 def descendants(pid):
