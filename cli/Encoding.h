@@ -55,6 +55,11 @@ bool IsValidUtf8(std::string_view text);
 // system's converter is asked about each character once a run, and its
 // answer kept in a table.
 bool IsValidGb18030(std::string_view text);
+// How much of text is characters that Gb18030ToUtf8 would convert, from its
+// start up to the first it would not or one cut off at the end. No
+// character counted has a line end after its first byte, so within the
+// count a line end is a character of its own and the byte after it starts one.
+size_t Gb18030SoundPrefix(std::string_view text);
 
 // The system's own conversions for the Chinese encoding, each platform's
 // folder has them: GB18030, or GBK where the system has no GB18030.

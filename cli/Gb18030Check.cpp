@@ -1,5 +1,7 @@
 #include "cli/Encoding.h"
+#include "cli/Scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -62,6 +64,10 @@ public:
         }
         return Learn(index, character);
     }
+    // Whether the converter is known to take the character, without asking it.
+    bool KnownValid(size_t index) const {
+        return ((converts_[index / 64].load(std::memory_order_relaxed) >> index % 64) & 1) != 0;
+    }
 
 private:
     // Out of line, so that the loop over a table's known characters carries
@@ -95,28 +101,42 @@ public:
             ascii[byte] = static_cast<char>(byte);
         }
         asciiValid_ = ChineseConverts(ascii);
+        // The commonest pairs, GB2312's hanzi, asked about in one text: where
+        // the converter takes them all, a block of them needs no look at each.
+        std::string hanzi;
+        for (unsigned lead = 0xB0; lead <= 0xF7; ++lead) {
+            for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
+                hanzi += {static_cast<char>(lead), static_cast<char>(trail)};
+            }
+        }
+        hanziValid_ = ChineseConverts(hanzi);
         hasFourByte_ = ChineseConverts(FourByteSequence(0));
         hasSupplementary_ =
             hasFourByte_ && ChineseConverts(FourByteSequence(FirstSupplementary)) &&
             ChineseConverts(FourByteSequence(FirstSupplementary + SupplementaryCodePoints - 1));
     }
 
-    bool IsValid(std::string_view text) const {
+    bool IsValid(std::string_view text) const { return ValidPrefix<false>(text) == text.size(); }
+
+    // With LineEndsAlone, a pair whose second byte is a line end is taken
+    // for no character, whatever the converter says of it, so that a line
+    // end is always a character of its own.
+    template <bool LineEndsAlone> size_t ValidPrefix(std::string_view text) const {
         const auto* data = reinterpret_cast<const unsigned char*>(text.data());
         const size_t size = text.size();
-        size_t at = 0;
+        size_t at = asciiValid_ ? PastValidBlocks<LineEndsAlone>(data, size) : 0;
         while (true) {
             if (asciiValid_) {
                 at = PastAscii(data, at, size);
             }
             if (at == size) {
-                return true;
+                return at;
             }
             // A run of characters, most of them pairs, before the next ASCII.
             do {
-                const size_t length = ValidCharacterLength(data, at, size);
+                const size_t length = CheckedLength<LineEndsAlone>(data, at, size);
                 if (length == 0) {
-                    return false;
+                    return at;
                 }
                 at += length;
             } while (at < size && (data[at] >= 0x80 || !asciiValid_));
@@ -124,6 +144,115 @@ public:
     }
 
 private:
+    static constexpr size_t BlockSize = 64;
+
+    template <bool LineEndsAlone>
+    size_t CheckedLength(const unsigned char* data, size_t at, size_t size) const {
+        const size_t length = ValidCharacterLength(data, at, size);
+        const bool lineEndInside =
+            LineEndsAlone && length == 2 && (data[at + 1] == '\n' || data[at + 1] == '\r');
+        return lineEndInside ? 0 : length;
+    }
+
+    // Valid characters from the start, a block of 64 bytes at a time, with
+    // ASCII valid: the block's bytes from 0x80 up are found at once as a bit
+    // mask, and only the characters that begin at them are looked at, with
+    // no stop at the end of each run of them. Where it stopped: at the first
+    // character that is not valid, or where a block or less is left.
+    template <bool LineEndsAlone>
+    size_t PastValidBlocks(const unsigned char* data, size_t size) const {
+        if constexpr (std::endian::native != std::endian::little) {
+            return 0;
+        }
+        size_t at = 0;
+        // One more byte than the block: the second of a pair at its end.
+        while (size - at > BlockSize) {
+            if (hanziValid_) {
+                at += VectorHanziPrefix({reinterpret_cast<const char*>(data + at), size - at});
+                if (size - at <= BlockSize) {
+                    break;
+                }
+            }
+            const size_t block = at;
+            const uint64_t high = HighBits(data + block);
+            at = PastKnownPairs(data, block, high);
+            if (at == 0) {
+                at = PastValidCharacters<LineEndsAlone>(data, block, high, size);
+                if (at == 0) {
+                    return CharacterNotValid<LineEndsAlone>(data, block, high, size);
+                }
+            }
+        }
+        return at;
+    }
+
+    // Where the block's characters end when all those beyond ASCII are
+    // pairs that are known to be valid, with a trail byte from 0x40 up; 0
+    // otherwise. No branch for each pair: one verdict for the whole block.
+    size_t PastKnownPairs(const unsigned char* data, size_t block, uint64_t high) const {
+        size_t end = block + BlockSize;
+        bool known = true;
+        while (high != 0) {
+            const auto offset = static_cast<unsigned>(std::countr_zero(high));
+            const size_t begin = block + offset;
+            const unsigned lead = data[begin] - FirstLead; // wraps around below a lead
+            const unsigned trail = data[begin + 1];
+            known &= (lead < Leads) & (trail >= 0x40) &
+                     pairs_.KnownValid(std::min(lead, Leads - 1) * 256 + trail);
+            high &= ~(uint64_t{3} << offset);
+            end = std::max(end, begin + 2);
+        }
+        return known ? end : 0;
+    }
+
+    // The same, a character at a time, asking the converter where it must;
+    // 0 when one of the characters is not valid.
+    template <bool LineEndsAlone>
+    size_t PastValidCharacters(const unsigned char* data, size_t block, uint64_t high,
+                               size_t size) const {
+        size_t end = block + BlockSize;
+        while (high != 0) {
+            const auto offset = static_cast<unsigned>(std::countr_zero(high));
+            const size_t begin = block + offset;
+            const size_t length = CheckedLength<LineEndsAlone>(data, begin, size);
+            if (length == 0) {
+                return 0;
+            }
+            // The character's own bytes begin no character; its last
+            // may lie in the next block, which then starts after it.
+            high &= ~(((uint64_t{1} << length) - 1) << offset);
+            end = std::max(end, begin + length);
+        }
+        return end;
+    }
+
+    // Where the first character of the block that is not valid begins.
+    template <bool LineEndsAlone>
+    size_t CharacterNotValid(const unsigned char* data, size_t block, uint64_t high,
+                             size_t size) const {
+        while (true) {
+            const auto offset = static_cast<unsigned>(std::countr_zero(high));
+            const size_t length = CheckedLength<LineEndsAlone>(data, block + offset, size);
+            if (length == 0) {
+                return block + offset;
+            }
+            high &= ~(((uint64_t{1} << length) - 1) << offset);
+        }
+    }
+
+    // Bit i set where block[i] is 0x80 or above, on a little-endian processor.
+    static uint64_t HighBits(const unsigned char* block) {
+        uint64_t bits = 0;
+        for (unsigned word = 0; word < BlockSize / 8; ++word) {
+            uint64_t bytes = 0;
+            std::memcpy(&bytes, block + 8 * word, 8);
+            // The multiplication moves each byte's top bit into the top byte, in order.
+            const uint64_t gathered = ((bytes & 0x8080808080808080u) * 0x0002040810204081u) >> 56;
+            bits |= gathered << (8 * word);
+        }
+        return bits;
+    }
+
     // The first byte from at on that is not ASCII, eight bytes at a time
     // through most of any table; size when there is none.
     static size_t PastAscii(const unsigned char* data, size_t at, size_t size) {
@@ -193,13 +322,22 @@ private:
     bool asciiValid_ = false;
     bool hasFourByte_ = false;
     bool hasSupplementary_ = false;
+    bool hanziValid_ = false; // each pair that VectorHanziPrefix takes
 };
+
+const TGb18030Check& Gb18030Check() {
+    static const TGb18030Check check;
+    return check;
+}
 
 } // namespace
 
 bool IsValidGb18030(std::string_view text) {
-    static const TGb18030Check check;
-    return check.IsValid(text);
+    return Gb18030Check().IsValid(text);
+}
+
+size_t Gb18030SoundPrefix(std::string_view text) {
+    return Gb18030Check().ValidPrefix<true>(text);
 }
 
 } // namespace cli

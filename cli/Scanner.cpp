@@ -53,27 +53,38 @@ TMasks Sse2Masks(const TStopBytes& stops, const char* block) {
     return masks;
 }
 
+// The mask of the block's 64 bytes that a compare marked, from its two halves.
+__attribute__((target("avx2"))) uint64_t Avx2Bits(__m256i low, __m256i high) {
+    return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(low))} |
+           uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+
+// 0x81 to 0xFE, GBK's lead bytes, are as signed bytes above -128 and below -1.
+__attribute__((target("avx2"))) __m256i Avx2Leads(__m256i bytes) {
+    return _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-128)),
+                            _mm256_cmpgt_epi8(_mm256_set1_epi8(-1), bytes));
+}
+
+// Both halves of the block compared with each stop byte in turn, so that
+// each is made into a vector once.
 __attribute__((target("avx2"))) TMasks Avx2Masks(const TStopBytes& stops, const char* block) {
-    TMasks masks;
-    for (size_t half = 0; half < 2; ++half) {
-        const __m256i bytes =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * half));
-        const __m256i delimiters = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(stops.Delimiter));
-        __m256i hits = delimiters;
-        for (size_t i = 0; i < stops.AsciiCount; ++i) {
-            hits =
-                _mm256_or_si256(hits, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(stops.Ascii[i])));
-        }
-        if (stops.Leads) {
-            hits = _mm256_or_si256(
-                hits, _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-128)),
-                                       _mm256_cmpgt_epi8(_mm256_set1_epi8(-1), bytes)));
-        }
-        masks.Stops |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hits))} << (32 * half);
-        masks.Delimiters |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(delimiters))}
-                            << (32 * half);
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
+    const __m256i delimiter = _mm256_set1_epi8(stops.Delimiter);
+    const __m256i lowDelimiters = _mm256_cmpeq_epi8(low, delimiter);
+    const __m256i highDelimiters = _mm256_cmpeq_epi8(high, delimiter);
+    __m256i lowHits = lowDelimiters;
+    __m256i highHits = highDelimiters;
+    for (size_t i = 0; i < stops.AsciiCount; ++i) {
+        const __m256i stop = _mm256_set1_epi8(stops.Ascii[i]);
+        lowHits = _mm256_or_si256(lowHits, _mm256_cmpeq_epi8(low, stop));
+        highHits = _mm256_or_si256(highHits, _mm256_cmpeq_epi8(high, stop));
     }
-    return masks;
+    if (stops.Leads) {
+        lowHits = _mm256_or_si256(lowHits, Avx2Leads(low));
+        highHits = _mm256_or_si256(highHits, Avx2Leads(high));
+    }
+    return {Avx2Bits(lowHits, highHits), Avx2Bits(lowDelimiters, highDelimiters)};
 }
 
 bool HasAvx2() {
@@ -243,6 +254,113 @@ __attribute__((target("avx2"))) bool Avx2Valid(std::string_view text) {
 
 } // namespace utf8
 
+// The masks of a block's bytes as VectorHanziPrefix judges them.
+struct THanziMasks {
+    uint64_t High = 0;   // 0x80 and up
+    uint64_t Trails = 0; // 0xA1 to 0xFE
+    uint64_t Leads = 0;  // 0xB0 to 0xF7
+};
+
+// Where the block's pairs end, from its masks, or nothing. Bit positions
+// are counted from the block's start, which begins a character, so a run
+// of bytes from 0x80 up is pairs when it has an even length and its leads,
+// the bytes at the run's even offsets, are lead bytes.
+std::optional<size_t> HanziBlockEnd(THanziMasks masks) {
+    constexpr uint64_t Even = 0x5555555555555555u;
+    constexpr uint64_t Odd = ~Even;
+    uint64_t high = masks.High;
+    if ((high & ~masks.Trails) != 0) {
+        return std::nullopt;
+    }
+    uint64_t starts = high & ~(high << 1);
+    size_t end = TStructuralScanner::BlockSize;
+    if ((high >> 63) != 0) { // the last run goes on past the block: it is the next block's
+        end = static_cast<size_t>(63 - std::countl_zero(starts));
+        if (end == 0) {
+            return std::nullopt;
+        }
+        const uint64_t before = (uint64_t{1} << end) - 1;
+        high &= before;
+        starts &= before;
+    }
+    // Adding a run's start to the run carries through it to the bit just
+    // past it: a run's length is even where that bit has its start's parity.
+    const uint64_t evenSum = (starts & Even) + high;
+    const uint64_t oddSum = (starts & Odd) + high;
+    if (((evenSum & ~high & Odd) | (oddSum & ~high & Even)) != 0) {
+        return std::nullopt;
+    }
+    const uint64_t leads = (high & ~evenSum & Even) | (high & ~oddSum & Odd);
+    if ((leads & ~masks.Leads) != 0) {
+        return std::nullopt;
+    }
+    return end;
+}
+
+// Bit i of a 16-byte part set where its byte lies in [low, high], unsigned.
+uint64_t Sse2InRange(__m128i bytes, uint8_t low, uint8_t high) {
+    const __m128i clamped = _mm_min_epu8(_mm_max_epu8(bytes, _mm_set1_epi8(static_cast<char>(low))),
+                                         _mm_set1_epi8(static_cast<char>(high)));
+    return static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, clamped)));
+}
+
+THanziMasks Sse2HanziMasks(const char* block) {
+    THanziMasks masks;
+    for (size_t part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+        const unsigned shift = 16 * part;
+        masks.High |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(bytes))} << shift;
+        masks.Trails |= Sse2InRange(bytes, 0xA1, 0xFE) << shift;
+        masks.Leads |= Sse2InRange(bytes, 0xB0, 0xF7) << shift;
+    }
+    return masks;
+}
+
+__attribute__((target("avx2"))) uint64_t Avx2InRange(__m256i bytes, uint8_t low, uint8_t high) {
+    const __m256i clamped =
+        _mm256_min_epu8(_mm256_max_epu8(bytes, _mm256_set1_epi8(static_cast<char>(low))),
+                        _mm256_set1_epi8(static_cast<char>(high)));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, clamped)));
+}
+
+__attribute__((target("avx2"))) THanziMasks Avx2HanziMasks(const char* block) {
+    THanziMasks masks;
+    for (size_t half = 0; half < 2; ++half) {
+        const __m256i bytes =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * half));
+        const unsigned shift = 32 * half;
+        masks.High |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(bytes))} << shift;
+        masks.Trails |= Avx2InRange(bytes, 0xA1, 0xFE) << shift;
+        masks.Leads |= Avx2InRange(bytes, 0xB0, 0xF7) << shift;
+    }
+    return masks;
+}
+
+// The blocks of pairs from the start, as VectorHanziPrefix finds them.
+__attribute__((target("avx2"))) size_t Avx2HanziPrefix(const char* data, size_t size) {
+    size_t at = 0;
+    while (size - at >= TStructuralScanner::BlockSize) {
+        const std::optional<size_t> end = HanziBlockEnd(Avx2HanziMasks(data + at));
+        if (!end) {
+            break;
+        }
+        at += *end;
+    }
+    return at;
+}
+
+size_t Sse2HanziPrefix(const char* data, size_t size) {
+    size_t at = 0;
+    while (size - at >= TStructuralScanner::BlockSize) {
+        const std::optional<size_t> end = HanziBlockEnd(Sse2HanziMasks(data + at));
+        if (!end) {
+            break;
+        }
+        at += *end;
+    }
+    return at;
+}
+
 #endif
 
 } // namespace
@@ -304,6 +422,17 @@ std::optional<bool> VectorUtf8Verdict(std::string_view text) {
 #endif
     (void)text;
     return std::nullopt;
+}
+
+size_t VectorHanziPrefix(std::string_view text) {
+#ifdef TESSOLVA_X86_VECTORS
+    if (vectorPaths) {
+        return HasAvx2() ? Avx2HanziPrefix(text.data(), text.size())
+                         : Sse2HanziPrefix(text.data(), text.size());
+    }
+#endif
+    (void)text;
+    return 0;
 }
 
 size_t VectorUtf8SoundPrefix(std::string_view text) {

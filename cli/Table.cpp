@@ -52,11 +52,18 @@ struct TUtf8Lines {
     std::vector<size_t> Invalid;
 };
 
+// Where the first line of text ends: at its first CR or LF, or at its end.
+// Two searches for one byte each, as find_first_of looks up every byte in its set.
+size_t FirstLineEnd(std::string_view text) {
+    const size_t lineFeed = std::min(text.find('\n'), text.size());
+    return std::min(text.substr(0, lineFeed).find('\r'), lineFeed);
+}
+
 TUtf8Lines Utf8Lines(std::string_view text) {
     TUtf8Lines lines;
     size_t number = 1;
     while (!text.empty()) {
-        const size_t end = std::min(text.find_first_of("\r\n"), text.size());
+        const size_t end = FirstLineEnd(text);
         const std::string_view line = text.substr(0, end);
         if (!IsValidUtf8(line)) {
             lines.Invalid.push_back(number);
@@ -532,9 +539,7 @@ std::optional<std::string> TTableReader::Problem(const TRecord& record) {
         return std::string(_("ends in a backslash that escapes nothing"));
     }
     const std::string_view body = record.Body();
-    const bool valid =
-        encoding_ == TTextEncoding::Gb18030 ? IsValidGb18030(body) : IsUtf8Body(body);
-    if (valid) {
+    if (IsSoundBody(body)) {
         return std::nullopt;
     }
     std::string problem = Format(_("not valid {0} text"), {EncodingName(encoding_)});
@@ -549,27 +554,33 @@ std::optional<std::string> TTableReader::Problem(const TRecord& record) {
     return problem;
 }
 
-// Whether a record's body, before its line end, is UTF-8. The text from a
+// Whether a record's body, before its line end, is text in the table's
+// encoding (UTF-8 or GB18030; UTF-16 arrives as UTF-8). The text from a
 // record on is checked in one pass as far as it is sound, so that the
-// records after it are known to be UTF-8 without a look of their own: a
-// text that is sound up to a line end is UTF-8 up to there, as a line end
-// is ASCII. A record the pass did not reach past is checked alone.
-bool TTableReader::IsUtf8Body(std::string_view body) {
+// records after it are known to be text without a look of their own: a
+// text that is sound up to a line end is text up to there, as a line end
+// is a character of its own in both. A record the pass did not reach past
+// is checked alone.
+bool TTableReader::IsSoundBody(std::string_view body) {
+    const bool chinese = encoding_ == TTextEncoding::Gb18030;
+    const auto checkedAlone = [&] {
+        return chinese ? IsValidGb18030(body) : IsValidUtf8(body);
+    };
     const std::string_view text = input_.Text();
     const char* const begin = body.data();
     const char* const lineEnd = begin + body.size();
     const bool inText = std::less_equal<>()(text.data(), begin) &&
                         std::less<>()(lineEnd, text.data() + text.size());
     if (!inText) {
-        return IsValidUtf8(body); // the header's own copy, or the last record without a line end
+        return checkedAlone(); // the header's own copy, or the last record without a line end
     }
     const bool known = std::less_equal<>()(soundBegin_, begin) && std::less<>()(lineEnd, soundEnd_);
     if (!known) {
         const std::string_view ahead = text.substr(static_cast<size_t>(begin - text.data()));
         soundBegin_ = begin;
-        soundEnd_ = begin + VectorUtf8SoundPrefix(ahead);
+        soundEnd_ = begin + (chinese ? Gb18030SoundPrefix(ahead) : VectorUtf8SoundPrefix(ahead));
     }
-    return std::less<>()(lineEnd, soundEnd_) || IsValidUtf8(body);
+    return std::less<>()(lineEnd, soundEnd_) || checkedAlone();
 }
 
 std::optional<std::string> TTableReader::ToUtf8(std::string_view raw) const {

@@ -143,7 +143,7 @@ private:
     void ReadHeader();
     bool Scan(TRecord& record);
     std::optional<std::string> ToUtf8(std::string_view raw) const;
-    bool IsUtf8Body(std::string_view body);
+    bool IsSoundBody(std::string_view body);
     std::string Unquote(std::string_view text) const;
     std::string Quote(std::string_view text) const;
 
@@ -155,8 +155,8 @@ private:
     bool mixReported_ = false;
     char delimiter_ = ',';
     std::optional<TStructuralScanner> scanner_; // made once the delimiter is known
-    // Text ahead of the records found sound UTF-8 in one pass, [begin, end),
-    // until the text moves.
+    // Text ahead of the records found sound in the table's encoding in one
+    // pass, [begin, end), until the text moves.
     const char* soundBegin_ = nullptr;
     const char* soundEnd_ = nullptr;
     bool leadBytes_ = false; // a double-byte lead takes the next byte with it

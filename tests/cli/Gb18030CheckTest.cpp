@@ -3,6 +3,7 @@
 // Gb18030ToUtf8, which reads a lone 0x80 as the euro sign.
 
 #include "cli/Encoding.h"
+#include "cli/Scanner.h"
 #include "tests/cli/SpacedHex.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,27 @@ TEST(Gb18030Check, EveryOneAndTwoByteSequence) {
             }
         }
         EXPECT_EQ(verdicts.Disagreement(), "") << pass;
+    }
+}
+
+// Every pair of bytes where a long text's first block ends, its second
+// byte in the next, and inside a block; with the vector paths and without.
+TEST(Gb18030Check, EveryTwoByteSequenceInALongText) {
+    // "装备", ASCII, "装".
+    const std::string after =
+        Bytes({0xD7, 0xB0, 0xB1, 0xB8}) + std::string(70, 'b') + Bytes({0xD7, 0xB0});
+    for (const bool vector : {true, false}) {
+        cli::UseVectorPaths(vector);
+        TVerdicts verdicts;
+        for (unsigned first = 0; first < 256; ++first) {
+            for (unsigned second = 0; second < 256; ++second) {
+                for (const size_t before : {63, 10}) {
+                    verdicts.Check(std::string(before, 'a') + Bytes({first, second}) + after);
+                }
+            }
+        }
+        cli::UseVectorPaths(true);
+        EXPECT_EQ(verdicts.Disagreement(), "") << (vector ? "vector" : "scalar");
     }
 }
 
@@ -122,6 +144,31 @@ TEST_P(Gb18030Mixed, AgreesWithTheConverterAtEveryOffset) {
         EXPECT_EQ(cli::IsValidGb18030(text), Converts(text)) << SpacedHex(text);
         const std::string followed = text + "abcdefgh";
         EXPECT_EQ(cli::IsValidGb18030(followed), Converts(followed)) << SpacedHex(followed);
+    }
+}
+
+// A text of the given length of ASCII and GBK pairs, whole characters.
+std::string Filler(size_t length) {
+    std::string text;
+    while (text.size() < length) {
+        text += length - text.size() >= 2 && text.size() % 3 != 0 ? Chinese.substr(0, 2) : "a";
+    }
+    return text;
+}
+
+// Long texts are checked 64 bytes at a time, each block's characters beyond
+// ASCII found at once: each text after 0 to 70 bytes, so that it meets a
+// block's end at every offset, with more than a block after it.
+TEST_P(Gb18030Mixed, AgreesWithTheConverterAtEveryOffsetOfALongText) {
+    const std::string after = "b" + Filler(70);
+    for (const bool vector : {true, false}) {
+        cli::UseVectorPaths(vector);
+        for (size_t before = 0; before <= 70; ++before) {
+            const std::string text = Filler(before) + GetParam().Text + after;
+            EXPECT_EQ(cli::IsValidGb18030(text), Converts(text))
+                << SpacedHex(text) << (vector ? "vector" : "scalar");
+        }
+        cli::UseVectorPaths(true);
     }
 }
 

@@ -200,14 +200,15 @@ TEST(TableReader, KeepsEveryByteOfEachRecordAndItsLineEnd) {
     EXPECT_EQ(lines, (std::vector<size_t>{2, 4, 5}));
 }
 
-// Whether the reader names each record of a UTF-8 table as not UTF-8.
-std::vector<bool> NamedNotUtf8(const std::string& table) {
+// Whether the reader names each record of a table in the encoding as not text.
+std::vector<bool> NamedNotText(const std::string& table,
+                               cli::TEncodingChoice encoding = cli::TEncodingChoice::Utf8) {
     cli::TInput input(tests::ReadsPieces({table}));
     cli::TTableOptions options;
     options.Header = false;
     options.NeedColumn = "1";
     options.LevelColumn = "2";
-    options.Encoding = cli::TEncodingChoice::Utf8;
+    options.Encoding = encoding;
     cli::TTableReader reader(options, input);
     std::vector<bool> named;
     cli::TRecord record;
@@ -229,10 +230,34 @@ TEST(TableReader, NamesEachRecordThatIsNotUtf8AndNoOther) {
             const std::string atEnd = std::string(before, 'y') + "\xC3\xA9" + fault;
             const std::string inside = atEnd + "\xE5\xB1\xA0";
             for (const std::string& bad : {atEnd, inside}) {
-                EXPECT_EQ(NamedNotUtf8(good + bad + "\n" + good), (std::vector{false, true, false}))
+                EXPECT_EQ(NamedNotText(good + bad + "\n" + good), (std::vector{false, true, false}))
                     << before << " bytes before " << testing::PrintToString(bad);
-                EXPECT_EQ(NamedNotUtf8(good + bad), (std::vector{false, true}))
+                EXPECT_EQ(NamedNotText(good + bad), (std::vector{false, true}))
                     << before << " bytes before " << testing::PrintToString(bad) << " at the end";
+            }
+        }
+    }
+}
+
+// The same for GB18030, checked 64 bytes at a time: a fault at every place
+// in two blocks is named in its own record and in no other, the records
+// around it longer than a block. A lead byte before the line end or a
+// delimiter takes neither along.
+TEST(TableReader, NamesEachRecordThatIsNotGb18030AndNoOther) {
+    const std::string faults[] = {"\xFF", "\x81\x7F", "\x81\x30\x81x", "\xD5"};
+    const std::string pairs = "\xD5\xE2\xCA\xC7\x80\xB5\xB6"; // "这是", a euro, "刀"
+    std::string good;
+    while (good.size() < 70) {
+        good += pairs + ",";
+    }
+    good.back() = '\n';
+    for (const std::string& fault : faults) {
+        for (size_t before = 0; before <= 130; ++before) {
+            const std::string bad = pairs.substr(0, 4) + std::string(before, 'y') + fault;
+            for (const std::string& record : {bad, bad + "\t" + pairs}) {
+                EXPECT_EQ(NamedNotText(good + record + "\n" + good, cli::TEncodingChoice::Gb18030),
+                          (std::vector{false, true, false}))
+                    << before << " bytes before " << testing::PrintToString(record);
             }
         }
     }
