@@ -78,10 +78,18 @@ bool KindFits(const core::TRequirementKind& kind, core::TNeedLevelHalves halves)
 }
 
 uint32_t FittingKinds(int32_t need, core::TNeedLevelHalves halves) {
+    return FittingKinds(KindsOfCode(need), halves);
+}
+
+uint32_t FittingKinds(std::span<const core::TRequirementKind* const> kinds,
+                      core::TNeedLevelHalves halves) {
+    // KindFits for each, with the presets looked up once: this runs for every record.
+    const auto& presets = HighPresets();
     uint32_t fitting = 0;
-    for (const core::TRequirementKind* kind : KindsOfCode(need)) {
-        if (KindFits(*kind, halves)) {
-            fitting |= 1u << (kind - core::RequirementKinds.data());
+    for (const core::TRequirementKind* kind : kinds) {
+        const auto index = static_cast<size_t>(kind - core::RequirementKinds.data());
+        if (!presets[index] || *presets[index] == halves.high) {
+            fitting |= 1u << index;
         }
     }
     return fitting;
@@ -139,8 +147,12 @@ std::vector<int32_t> ClassNumbers() {
     return numbers;
 }
 
-std::string NoKindFinding(std::string_view need, std::string_view level) {
-    return Format(_("no requirement kind has Need {0} with NeedLevel {1}"), {need, level});
+const char* NoKindPattern() {
+    return _("no requirement kind has Need {0} with NeedLevel {1}");
+}
+
+std::string NoKindFinding(std::string_view need, std::string_view level, const char* pattern) {
+    return Format(pattern, {need, level});
 }
 
 } // namespace cli

@@ -19,8 +19,11 @@ struct TKindReading {
 };
 
 // The finding for a Need code and NeedLevel that no kind stands for, each
-// given as the user wrote it or as its number.
-std::string NoKindFinding(std::string_view need, std::string_view level);
+// given as the user wrote it or as its number. A command that reports it
+// for many records looks its pattern up in the catalogue once.
+const char* NoKindPattern();
+std::string NoKindFinding(std::string_view need, std::string_view level,
+                          const char* pattern = NoKindPattern());
 
 // Every kind a Need code and NeedLevel can stand for. Code 81 names two;
 // code 45 names the one whose class preset is the high half; a code of no
@@ -37,6 +40,9 @@ bool KindFits(const core::TRequirementKind& kind, core::TNeedLevelHalves halves)
 
 // The kinds that fit a record, one bit each by their index in the table.
 uint32_t FittingKinds(int32_t need, core::TNeedLevelHalves halves);
+// The same for a record whose code's kinds are known already.
+uint32_t FittingKinds(std::span<const core::TRequirementKind* const> kinds,
+                      core::TNeedLevelHalves halves);
 
 // The texts annotate writes of the kinds that fit a record: their list texts
 // and the captions of each half, two kinds' texts joined by " / ", so that no

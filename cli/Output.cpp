@@ -51,11 +51,8 @@ void TTableWriter::WriteMark() {
     }
 }
 
-void TTableWriter::Write(std::string_view text) {
-    const TTextEncoding encoding = reader_.Encoding();
-    if (encoding == TTextEncoding::Utf8 || encoding == TTextEncoding::Gb18030) {
-        out_.Append(text);
-    } else if (!out_.AppendUtf16(text, encoding == TTextEncoding::Utf16LittleEndian)) {
+void TTableWriter::WriteUtf16(std::string_view text) {
+    if (!out_.AppendUtf16(text, reader_.Encoding() == TTextEncoding::Utf16LittleEndian)) {
         throw std::logic_error(_("a text read as UTF-16 has no UTF-16 form"));
     }
 }
@@ -154,11 +151,13 @@ void TRecordOutput::WriteHeader(const TRecord& header, std::string_view text) {
     }
 }
 
-void TRecordOutput::Write(const TRecord& record, std::string_view text,
+void TRecordOutput::Write(const TRecord& record, std::span<const std::string_view> pieces,
                           const std::optional<TChange>& change) {
     switch (mode_) {
     case TMode::Table:
-        writer_.Write(text);
+        for (const std::string_view piece : pieces) {
+            writer_.Write(piece);
+        }
         writer_.WriteEnd(record);
         return;
     case TMode::Findings:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/Encoding.h"
 #include "cli/Settings.h"
 #include "cli/Sql.h"
 #include "cli/Streams.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +35,14 @@ public:
     TTableWriter(const TTableReader& reader, TOutputSink& out) : reader_(reader), out_(out) {}
     void WriteMark(); // the byte-order mark the input began with, if any
     // A text in the reader's form, whole characters.
-    void Write(std::string_view text);
+    void Write(std::string_view text) {
+        const TTextEncoding encoding = reader_.Encoding();
+        if (encoding == TTextEncoding::Utf8 || encoding == TTextEncoding::Gb18030) {
+            out_.Append(text); // inline: every record of a table comes this way
+        } else {
+            WriteUtf16(text);
+        }
+    }
     // The same for ASCII, numbers and line ends, which needs no looking into.
     void WriteAscii(std::string_view ascii);
     // A record as it was read.
@@ -45,8 +54,14 @@ public:
     void Encode(std::string& out, std::string_view text) const;
     // Bytes already in the table's form.
     void WriteEncoded(std::string_view bytes) { out_.Append(bytes); }
+    // For a command that puts a record's pieces straight into the output,
+    // already in the table's bytes: as TOutputSink::Room and Advance.
+    char* Room(size_t size) { return out_.Room(size); }
+    void Advance(char* end) { out_.Advance(end); }
 
 private:
+    void WriteUtf16(std::string_view text);
+
     const TTableReader& reader_;
     TOutputSink& out_;
 };
@@ -77,6 +92,11 @@ public:
     // A record as it is to be written, its text in the reader's form with
     // its line end, and the change made to it if there is one.
     void Write(const TRecord& record, std::string_view text,
+               const std::optional<TChange>& change = std::nullopt) {
+        Write(record, std::span(&text, 1), change);
+    }
+    // The same for a text in pieces, as a command that cuts a record up has it.
+    void Write(const TRecord& record, std::span<const std::string_view> pieces,
                const std::optional<TChange>& change = std::nullopt);
     // The header row as it is to be written, in the table's mode only.
     void WriteHeader(const TRecord& header, std::string_view text);

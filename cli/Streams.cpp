@@ -105,11 +105,21 @@ template <bool LittleEndian> size_t PutAscii(const char* data, char*& out) {
 }
 #endif
 
-// Writes text[at, stop) as UTF-16 at out, and the rest of a character that
-// begins before stop; at moves past what was written. Nothing but the
-// surrogates TInput writes is taken that is not UTF-8: false there.
+// Writes text[where, stop) as UTF-16 at to, and the rest of a character
+// that begins before stop; where and to move past what was done. Nothing but
+// the surrogates TInput writes is taken that is not UTF-8: false there.
 template <bool LittleEndian>
-bool PutUtf16(std::string_view text, size_t& at, size_t stop, char*& out) {
+bool PutUtf16(std::string_view text, size_t& where, size_t stop, char*& to) {
+    // Through copies of its own: a byte stored through a char* might be a
+    // byte of any object, and the compiler would read the references'
+    // values back from memory after each.
+    size_t at = where;
+    char* out = to;
+    const auto done = [&](bool converted) {
+        where = at;
+        to = out;
+        return converted;
+    };
     while (at < stop) {
         // ASCII a block at a time: most of any table.
         if (at + AsciiBlock <= stop) {
@@ -138,7 +148,7 @@ bool PutUtf16(std::string_view text, size_t& at, size_t stop, char*& out) {
         if (sequence.Length == 0) {
             const char32_t surrogate = core::EncodedSurrogate(text.substr(at));
             if (surrogate == 0) {
-                return false;
+                return done(false);
             }
             out = PutUnit<LittleEndian>(out, static_cast<char16_t>(surrogate));
             at += 3;
@@ -154,7 +164,7 @@ bool PutUtf16(std::string_view text, size_t& at, size_t stop, char*& out) {
         }
         at += sequence.Length;
     }
-    return true;
+    return done(true);
 }
 
 bool IsHighSurrogate(char16_t unit) {
@@ -166,20 +176,28 @@ bool IsLowSurrogate(char16_t unit) {
 }
 
 #if defined(__SSE2__)
-constexpr size_t AsciiUnits = 8;
+constexpr size_t AsciiUnits = 16;
 
 // The units at bytes narrowed to bytes at out, which moves past the ASCII
-// units they begin with; how many they are.
+// units they begin with; how many they are. Sixteen at a time: a table's
+// ASCII comes in runs longer than eight.
 template <bool LittleEndian> size_t NarrowAscii(const unsigned char* bytes, char*& out) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
     // Read as little-endian lanes, a big-endian unit has its high byte low.
     const __m128i notAscii = _mm_set1_epi16(static_cast<int16_t>(LittleEndian ? 0xFF80 : 0x80FF));
-    const __m128i low = LittleEndian ? units : _mm_srli_epi16(units, 8);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, low));
-    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, notAscii), _mm_setzero_si128());
-    const auto others = static_cast<unsigned>(~_mm_movemask_epi8(ascii)) & 0xFFFFu;
-    const size_t count =
-        others == 0 ? AsciiUnits : static_cast<size_t>(std::countr_zero(others)) / 2;
+    const auto low = [](__m128i units) {
+        return LittleEndian ? units : _mm_srli_epi16(units, 8);
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low(first), low(second)));
+    const auto ascii = [&](__m128i units) {
+        return _mm_cmpeq_epi16(_mm_and_si128(units, notAscii), _mm_setzero_si128());
+    };
+    // A bit a unit, set where it is ASCII.
+    const auto asciiBits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii(first), ascii(second))));
+    const unsigned others = ~asciiBits & 0xFFFFu;
+    const size_t count = others == 0 ? AsciiUnits : static_cast<size_t>(std::countr_zero(others));
     out += count;
     return count;
 }
@@ -202,11 +220,15 @@ template <bool LittleEndian> size_t NarrowAscii(const unsigned char* bytes, char
 }
 #endif
 
-// Decodes the whole UTF-16 units of raw as UTF-8 at out, which moves past
-// what was written; high is a surrogate whose partner may come next. How
+// Decodes the whole UTF-16 units of raw as UTF-8 at to, which moves past
+// what was written; heldHigh is a surrogate whose partner may come next. How
 // many bytes were decoded: all but an odd last one.
-template <bool LittleEndian> size_t DecodeUnits(std::string_view raw, char16_t& high, char*& out) {
+template <bool LittleEndian>
+size_t DecodeUnits(std::string_view raw, char16_t& heldHigh, char*& to) {
     constexpr size_t Low = LittleEndian ? 0 : 1;
+    // Copies of its own, as PutUtf16 keeps.
+    char16_t high = heldHigh;
+    char* out = to;
     const auto* bytes = reinterpret_cast<const unsigned char*>(raw.data());
     const size_t size = raw.size() & ~size_t{1};
     size_t at = 0;
@@ -217,6 +239,23 @@ template <bool LittleEndian> size_t DecodeUnits(std::string_view raw, char16_t& 
             at += 2 * ascii;
             if (ascii == AsciiUnits) {
                 continue;
+            }
+        }
+        if (high == 0) {
+            // A run of characters of three bytes each, as Chinese comes.
+            while (at < size) {
+                const auto unit = static_cast<char16_t>(bytes[at + Low] | bytes[at + 1 - Low] << 8);
+                if (unit < 0x800 || (unit >= 0xD800 && unit <= 0xDFFF)) {
+                    break;
+                }
+                out[0] = static_cast<char>(0xE0 | unit >> 12);
+                out[1] = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+                out[2] = static_cast<char>(0x80 | (unit & 0x3F));
+                out += 3;
+                at += 2;
+            }
+            if (at == size) {
+                break;
             }
         }
         const auto unit = static_cast<char16_t>(bytes[at + Low] | bytes[at + 1 - Low] << 8);
@@ -235,6 +274,8 @@ template <bool LittleEndian> size_t DecodeUnits(std::string_view raw, char16_t& 
             out = PutUtf8(out, unit);
         }
     }
+    heldHigh = high;
+    to = out;
     return size;
 }
 
@@ -273,10 +314,11 @@ std::streamsize TOutputBuffer::xsputn(const char* data, std::streamsize size) {
         return 0;
     }
     const auto length = static_cast<size_t>(size);
-    if (length < buffer_.size()) {
+    if (length < buffer_.size() / 2) {
         return std::streambuf::xsputn(data, size);
     }
-    // A long text goes out as it is, not through the buffer a piece at a time.
+    // A long text goes out as it is, not copied into the buffer first: a
+    // TOutputSink hands on its blocks so.
     return Flush() && WriteAll(data, length) ? size : 0;
 }
 
@@ -316,8 +358,8 @@ bool TOutputBuffer::Flush() {
 }
 
 TOutputSink::TOutputSink(std::ostream& out)
-    : out_(out), buffer_(new char[BlockSize]), at_(buffer_.get()), end_(buffer_.get() + BlockSize) {
-}
+    : out_(out), state_(out), buffer_(new char[BlockSize]), at_(buffer_.get()),
+      end_(buffer_.get() + BlockSize) {}
 
 TOutputSink::~TOutputSink() {
     Flush();
@@ -328,13 +370,6 @@ void TOutputSink::Flush() {
         out_.write(buffer_.get(), at_ - buffer_.get());
         at_ = buffer_.get();
     }
-}
-
-char* TOutputSink::Room(size_t size) {
-    if (static_cast<size_t>(end_ - at_) < size) {
-        Flush();
-    }
-    return at_;
 }
 
 void TOutputSink::AppendLong(std::string_view text) {

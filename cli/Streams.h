@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <ios>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -101,10 +102,21 @@ public:
         }
     }
 
+    // For a writer that puts a record's pieces straight into the buffer:
+    // room for at least size bytes (size at most BlockSize), valid until
+    // the next call; Advance takes what was written there, up to end.
+    char* Room(size_t size) {
+        if (static_cast<size_t>(end_ - at_) < size) {
+            Flush();
+        }
+        return at_;
+    }
+    void Advance(char* end) { at_ = end; }
+
     // Hands what is buffered to the stream.
     void Flush();
     // Whether the stream still takes output, as far as it has been written.
-    bool Good() const { return !out_.fail(); }
+    bool Good() const { return !state_.fail(); }
     std::ostream& Stream() {
         Flush();
         return out_;
@@ -112,9 +124,11 @@ public:
 
 private:
     void AppendLong(std::string_view text);
-    char* Room(size_t size); // at least size bytes, size at most BlockSize
 
     std::ostream& out_;
+    // The same stream's state, asked after every record: reached through the
+    // stream, it is found by way of its virtual base each time.
+    const std::ios& state_;
     std::unique_ptr<char[]> buffer_;
     char* at_;
     char* end_;

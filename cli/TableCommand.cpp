@@ -9,6 +9,10 @@
 #include "core/Calculator.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <ostream>
 
@@ -24,12 +28,70 @@ bool IsPlainDecimal(std::string_view text) {
            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A plain decimal that fits in 32 bits, read in one pass over its digits.
-std::optional<int32_t> PlainDecimal(std::string_view text) {
+// What PlainDecimal gives for a text that is no plain decimal of 32 bits.
+constexpr int64_t NotPlain = INT64_MIN;
+
+// Up to eight digits read at once, from the eight bytes at digits: the
+// bytes past them are shifted out and '0's shifted in before them, so
+// that all eight are digits exactly when the field's are. NotPlain where one
+// is not a digit.
+int64_t EightDigits(const char* digits, size_t count) {
+    constexpr uint64_t Zeros = 0x3030303030303030u; // "00000000", the first byte lowest
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, digits, sizeof bytes);
+    const auto shift = static_cast<unsigned>(8 * (8 - count));
+    if (shift != 0) {
+        bytes = bytes << shift | Zeros >> (64 - shift);
+    }
+    // A digit is 0x30 to 0x39: its high half 3, and its low one no carry past 9.
+    const bool digitsOnly =
+        (bytes & 0xF0F0F0F0F0F0F0F0u) == Zeros &&
+        (((bytes & 0x0F0F0F0F0F0F0F0Fu) + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) == 0;
+    if (!digitsOnly) {
+        return NotPlain;
+    }
+    // Pairs of digits, then fours, then all eight, each step one multiply.
+    uint64_t value = bytes - Zeros;
+    value = value * 10 + (value >> 8);
+    constexpr uint64_t Pairs = 0x000000FF000000FFu;
+    value = ((value & Pairs) * (100 + (uint64_t{1000000} << 32)) +
+             ((value >> 16) & Pairs) * (1 + (uint64_t{10000} << 32))) >>
+            32;
+    return static_cast<int64_t>(value & 0xFFFFFFFFu);
+}
+
+// A plain decimal that fits in 32 bits, read in one pass over its digits;
+// NotPlain for any other text. Not an optional, nor a value through a
+// reference: gcc writes either to memory in parts and reads it back whole,
+// a stall on every field. A field of the record's text, whose bytes after
+// it let eight be read at once where there are so many.
+int64_t PlainDecimal(std::string_view text, std::string_view record = {}) {
     const bool negative = text.starts_with('-');
     const std::string_view digits = negative ? text.substr(1) : text;
     if (digits.empty()) {
-        return std::nullopt;
+        return NotPlain;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+        const bool eightReadable =
+            !record.empty() &&
+            std::less_equal<>()(digits.data() + 8, record.data() + record.size());
+        if (digits.size() <= 8 && eightReadable) {
+            const int64_t magnitude = EightDigits(digits.data(), digits.size());
+            return negative && magnitude != NotPlain ? -magnitude : magnitude;
+        }
+    }
+    // Nine digits never reach the bound, and nearly every field has fewer.
+    constexpr size_t Safe = 9;
+    if (digits.size() <= Safe) {
+        int64_t magnitude = 0;
+        for (const char c : digits) {
+            const auto digit = static_cast<unsigned char>(c - '0');
+            if (digit > 9) {
+                return NotPlain;
+            }
+            magnitude = magnitude * 10 + digit;
+        }
+        return negative ? -magnitude : magnitude;
     }
     // The magnitude of the most negative value, past which no digit may go.
     constexpr int64_t Bound = int64_t{1} << 31;
@@ -37,17 +99,17 @@ std::optional<int32_t> PlainDecimal(std::string_view text) {
     for (const char c : digits) {
         const auto digit = static_cast<unsigned char>(c - '0');
         if (digit > 9) {
-            return std::nullopt;
+            return NotPlain;
         }
         magnitude = magnitude * 10 + digit;
         if (magnitude > Bound) {
-            return std::nullopt;
+            return NotPlain;
         }
     }
     if (magnitude == Bound && !negative) {
-        return std::nullopt;
+        return NotPlain;
     }
-    return static_cast<int32_t>(negative ? -magnitude : magnitude);
+    return negative ? -magnitude : magnitude;
 }
 
 // What is wrong with a number the calculator reads but a database may not.
@@ -81,8 +143,8 @@ TIntegerField ReadIntegerField(const TTableReader& reader, const TRecord& record
         return {TClass::BadField, 0, Format(_("has no {0} field"), {reader.ColumnName(column)})};
     }
     // Most fields are plain digits, which read the same in every encoding and quoting.
-    if (const std::optional<int32_t> value = PlainDecimal(record.Raw(column))) {
-        return {TClass::Kinds, *value, {}};
+    if (const int64_t value = PlainDecimal(record.Raw(column)); value != NotPlain) {
+        return {TClass::Kinds, static_cast<int32_t>(value), {}};
     }
     const TFieldText field = reader.Field(record, column);
     if (field.Kind == TFieldText::TKind::Null) {
@@ -98,8 +160,8 @@ TIntegerField ReadIntegerField(const TTableReader& reader, const TRecord& record
         return {TClass::BadField, 0,
                 Format(_("{0} is empty: a database stores 0 or NULL for it"), {name})};
     }
-    if (const std::optional<int32_t> value = PlainDecimal(text)) {
-        return {TClass::Kinds, *value, {}};
+    if (const int64_t value = PlainDecimal(text); value != NotPlain) {
+        return {TClass::Kinds, static_cast<int32_t>(value), {}};
     }
     if (!IsPlainDecimal(text) && core::TryStrToInt(text)) {
         return {TClass::BadField, 0, name + ": " + FormProblem(text)};
@@ -108,8 +170,27 @@ TIntegerField ReadIntegerField(const TTableReader& reader, const TRecord& record
             name + ": " + core::EConvertError::MessageFor(core::VisibleText(text))};
 }
 
+void SetRequirement(TClassifiedRecord& record, int32_t need, int32_t level) {
+    record.Requirement = {need, level};
+    record.Kinds = KindsOfCode(need);
+    record.Class = record.Kinds.empty() ? TClass::OtherCode : TClass::Kinds;
+}
+
 // Need and NeedLevel of a record that can be read as text.
 void ClassifyRequirement(const TTableReader& reader, TClassifiedRecord& record) {
+    // Most records have both as plain digits, read as they are.
+    const size_t fields = record.Record.Fields.size();
+    if (reader.NeedColumn() < fields && reader.LevelColumn() < fields) {
+        const std::string_view text = record.Record.Text;
+        const int64_t need = PlainDecimal(record.Record.Raw(reader.NeedColumn()), text);
+        const int64_t level = need != NotPlain
+                                  ? PlainDecimal(record.Record.Raw(reader.LevelColumn()), text)
+                                  : NotPlain;
+        if (level != NotPlain) {
+            SetRequirement(record, static_cast<int32_t>(need), static_cast<int32_t>(level));
+            return;
+        }
+    }
     const TIntegerField need = ReadIntegerField(reader, record.Record, reader.NeedColumn());
     const TIntegerField level = ReadIntegerField(reader, record.Record, reader.LevelColumn());
     for (const TIntegerField* field : {&need, &level}) {
@@ -123,9 +204,7 @@ void ClassifyRequirement(const TTableReader& reader, TClassifiedRecord& record) 
         record.Class = TClass::Null;
         return;
     }
-    record.Requirement = {need.Value, level.Value};
-    record.Kinds = KindsOfCode(need.Value);
-    record.Class = record.Kinds.empty() ? TClass::OtherCode : TClass::Kinds;
+    SetRequirement(record, need.Value, level.Value);
 }
 
 // Sorts each record into its class, once, for the loop and the command.

@@ -1,32 +1,156 @@
 // annotate: the table again, every byte as it was, with what each record's
 // Need and NeedLevel mean added as fields: what each half means and holds,
 // and the NeedLevel as it was read.
+#include "cli/Encoding.h"
 #include "cli/Kinds.h"
 #include "cli/Messages.h"
+#include "cli/Output.h"
+#include "cli/Streams.h"
 #include "cli/TableCommand.h"
 #include "cli/Text.h"
 #include "core/Calculator.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
 
 namespace {
 
+// How the table writes an ASCII character: as its byte, or as a UTF-16
+// unit in either byte order.
+enum class TAsciiForm { Byte, Utf16Little, Utf16Big };
+
+TAsciiForm AsciiFormOf(TTextEncoding encoding) {
+    switch (encoding) {
+    case TTextEncoding::Utf16LittleEndian:
+        return TAsciiForm::Utf16Little;
+    case TTextEncoding::Utf16BigEndian:
+        return TAsciiForm::Utf16Big;
+    default:
+        return TAsciiForm::Byte;
+    }
+}
+
+template <TAsciiForm Form> constexpr size_t UnitSize = Form == TAsciiForm::Byte ? 1 : 2;
+
+template <TAsciiForm Form> char* PutChar(char* out, char c) {
+    if constexpr (Form == TAsciiForm::Byte) {
+        *out = c;
+    } else {
+        constexpr size_t Low = Form == TAsciiForm::Utf16Little ? 0 : 1; // a unit's low byte
+        out[Low] = c;
+        out[1 - Low] = '\0';
+    }
+    return out + UnitSize<Form>;
+}
+
+template <TAsciiForm Form> char* PutAscii(char* out, std::string_view ascii) {
+    if constexpr (Form == TAsciiForm::Byte) {
+        return std::copy(ascii.begin(), ascii.end(), out);
+    } else {
+        for (const char c : ascii) {
+            out = PutChar<Form>(out, c);
+        }
+        return out;
+    }
+}
+
+// A line end is at most two bytes, too few to be worth a copy's call.
+template <TAsciiForm Form> char* PutLineEnd(char* out, std::string_view lineEnd) {
+    if (!lineEnd.empty()) {
+        out = PutChar<Form>(out, lineEnd[0]);
+        if (lineEnd.size() == 2) {
+            out = PutChar<Form>(out, lineEnd[1]);
+        }
+    }
+    return out;
+}
+
+// The longest number field: the delimiter and "-2147483648".
+constexpr size_t NumberFieldLength = 12;
+
+// "00" to "99", for two digits a division.
+constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// How many decimal digits the number has, without a loop: a loop would guess
+// wrong wherever the numbers' lengths vary from one field to the next. The
+// bits give the digits within one, which the power of ten decides.
+size_t DigitCount(uint32_t value) {
+    constexpr std::array<uint32_t, 10> Powers{1,      10,      100,      1000,      10000,
+                                              100000, 1000000, 10000000, 100000000, 1000000000};
+    const auto low = static_cast<size_t>(std::bit_width(value | 1u) * 1233 >> 12); // log10(2)
+    return low + 1 - ((value | 1u) < Powers[low] ? 1 : 0);
+}
+
+// A number field with its delimiter, written digit by digit where it goes:
+// a call to copy a few bytes costs more than the digits.
+template <TAsciiForm Form> char* PutNumberField(char* out, char delimiter, int32_t value) {
+    constexpr size_t Unit = UnitSize<Form>;
+    out = PutChar<Form>(out, delimiter);
+    uint32_t magnitude = static_cast<uint32_t>(value);
+    if (value < 0) {
+        out = PutChar<Form>(out, '-');
+        magnitude = 0u - magnitude;
+    }
+    char* const end = out + DigitCount(magnitude) * Unit;
+    char* at = end;
+    while (magnitude >= 10) {
+        const size_t pair = 2 * (magnitude % 100);
+        magnitude /= 100;
+        at -= 2 * Unit;
+        PutChar<Form>(at, DigitPairs[pair]);
+        PutChar<Form>(at + Unit, DigitPairs[pair + 1]);
+    }
+    if (at != out) {
+        PutChar<Form>(out, static_cast<char>('0' + magnitude));
+    }
+    return end;
+}
+
+bool IsDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The NeedLevel's own digits where the number written afresh would differ
+// from them, that is where they have leading zeros; else empty.
+std::string_view DigitsToKeep(std::string_view levelField) {
+    return levelField.size() > 1 && levelField[0] == '0' && IsDigits(levelField)
+               ? levelField
+               : std::string_view();
+}
+
 // The fields annotate adds to each record, written with the record straight
 // into the output in the table's own bytes. The texts that repeat, the kinds'
-// and an empty field, are converted once.
+// and the empty fields, are converted once; a record's numbers are written
+// in place.
 class TAddedFields {
 public:
     TAddedFields(TTableReader& reader, TTableWriter& writer)
         : reader_(reader), writer_(writer), escaping_(reader.Escaping()),
-          delimiter_(reader.Delimiter()), empty_(Encoded({})) {}
+          delimiter_(reader.Delimiter()), form_(AsciiFormOf(reader.Encoding())) {
+        const std::string empty = Encoded({});
+        for (size_t i = 0; i < AddedLevelRead; ++i) {
+            emptyMeaning_ += empty;
+        }
+        emptyFields_ = emptyMeaning_ + empty;
+    }
 
     // The header row with the added fields' names.
     void Names(const TRecord& header) {
@@ -40,49 +164,111 @@ public:
     // A record whose Need and NeedLevel could not be read: every field empty.
     void None(const TRecord& record) {
         writer_.Write(record.Body());
-        WriteEmpty(AddedColumns.size());
+        writer_.WriteEncoded(emptyFields_);
         End(record);
     }
 
     // What a record means; false when no kind fits it. The NeedLevel as read is kept either way,
     // for apply to tell which the user edited, the NeedLevel or its halves: its own digits, or
     // the number where the field is quoted, escaped or signed.
-    bool Meaning(const TRecord& record, const TRequirement& requirement,
+    bool Meaning(const TRecord& record, const TClassifiedRecord& classified,
                  std::string_view levelField) {
+        const TRequirement& requirement = classified.Requirement;
         const core::TNeedLevelHalves halves = core::UnpackNeedLevel(requirement.Level);
-        const uint32_t fitting = FittingKinds(requirement.Need, halves);
-        writer_.Write(record.Body());
-        if (fitting == 0) {
-            WriteEmpty(AddedLevelRead);
-        } else {
-            const TMeaning& meaning = MeaningOf(fitting);
-            writer_.WriteEncoded(meaning.Kind);
-            writer_.WriteEncoded(meaning.Low);
-            WriteNumber(halves.low);
-            writer_.WriteEncoded(meaning.High);
-            WriteNumber(halves.high);
+        const uint32_t fitting = FittingKinds(classified.Kinds, halves);
+        const TAdded added{fitting == 0 ? nullptr : &MeaningOf(fitting), halves, requirement.Level,
+                           DigitsToKeep(levelField)};
+        switch (form_) {
+        case TAsciiForm::Byte:
+            Put<TAsciiForm::Byte>(record, added);
+            break;
+        case TAsciiForm::Utf16Little:
+            Put<TAsciiForm::Utf16Little>(record, added);
+            break;
+        case TAsciiForm::Utf16Big:
+            Put<TAsciiForm::Utf16Big>(record, added);
+            break;
         }
-        if (IsDigits(levelField)) {
-            WritePlain(levelField);
-        } else {
-            WriteNumber(requirement.Level);
-        }
-        End(record);
+        writer_.WriteEnd(record);
         return fitting != 0;
     }
 
 private:
     // The text fields of a set of kinds, each with its delimiter before it,
-    // in the table's bytes.
+    // in the table's bytes: the kind's and the low half's, then the high half's.
     struct TMeaning {
-        std::string Kind;
-        std::string Low;
+        std::string KindAndLow;
         std::string High;
     };
 
-    static bool IsDigits(std::string_view text) {
-        return !text.empty() &&
-               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    // What is added to one record that a kind fits, or, without a meaning, none does.
+    struct TAdded {
+        const TMeaning* Meaning;
+        core::TNeedLevelHalves Halves;
+        int32_t Level;
+        std::string_view LevelDigits; // the NeedLevel's own digits, or empty to write the number
+    };
+
+    // The record with its added fields and line end, in one piece of the
+    // output where they fit in one, as nearly every record does.
+    template <TAsciiForm Form> void Put(const TRecord& record, const TAdded& added) {
+        constexpr size_t Unit = UnitSize<Form>;
+        const std::string_view body = record.Body();
+        const size_t meaning = added.Meaning
+                                   ? added.Meaning->KindAndLow.size() + added.Meaning->High.size() +
+                                         2 * Unit * NumberFieldLength
+                                   : emptyMeaning_.size();
+        const size_t level = Unit * (1 + std::max(added.LevelDigits.size(), NumberFieldLength));
+        const size_t size =
+            (Unit == 1 ? body.size() : 0) + meaning + level + Unit * record.LineEnd.size();
+        if (size > TOutputSink::BlockSize) {
+            PutInPieces(record, added);
+            return;
+        }
+        if constexpr (Unit != 1) {
+            writer_.Write(body); // UTF-8 within, widened again
+        }
+        char* out = writer_.Room(size);
+        if constexpr (Unit == 1) {
+            out = std::copy(body.begin(), body.end(), out);
+        }
+        if (added.Meaning) {
+            out =
+                std::copy(added.Meaning->KindAndLow.begin(), added.Meaning->KindAndLow.end(), out);
+            out = PutNumberField<Form>(out, delimiter_, added.Halves.low);
+            out = std::copy(added.Meaning->High.begin(), added.Meaning->High.end(), out);
+            out = PutNumberField<Form>(out, delimiter_, added.Halves.high);
+        } else {
+            out = std::copy(emptyMeaning_.begin(), emptyMeaning_.end(), out);
+        }
+        if (added.LevelDigits.empty()) {
+            out = PutNumberField<Form>(out, delimiter_, added.Level);
+        } else {
+            out = PutChar<Form>(out, delimiter_);
+            out = PutAscii<Form>(out, added.LevelDigits);
+        }
+        out = PutLineEnd<Form>(out, record.LineEnd);
+        writer_.Advance(out);
+    }
+
+    // The same for a record too long for one piece.
+    void PutInPieces(const TRecord& record, const TAdded& added) {
+        writer_.Write(record.Body());
+        if (added.Meaning) {
+            writer_.WriteEncoded(added.Meaning->KindAndLow);
+            WriteNumber(added.Halves.low);
+            writer_.WriteEncoded(added.Meaning->High);
+            WriteNumber(added.Halves.high);
+        } else {
+            writer_.WriteEncoded(emptyMeaning_);
+        }
+        if (added.LevelDigits.empty()) {
+            WriteNumber(added.Level);
+        } else {
+            writer_.WriteAscii({&delimiter_, 1});
+            writer_.WriteAscii(added.LevelDigits);
+        }
+        writer_.WriteAscii(record.LineEnd);
     }
 
     // A field with its delimiter before it, in the table's bytes.
@@ -100,23 +286,9 @@ private:
         return encoded;
     }
 
-    void WriteEmpty(size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            writer_.WriteEncoded(empty_);
-        }
-    }
-
-    // An ASCII field that needs neither quotes nor escapes in any format, as a number.
-    void WritePlain(std::string_view field) {
-        writer_.WriteAscii({&delimiter_, 1});
-        writer_.WriteAscii(field);
-    }
-
     void WriteNumber(int32_t value) {
-        std::array<char, 12> field{}; // the delimiter and "-2147483648"
-        field[0] = delimiter_;
-        const char* const end =
-            std::to_chars(field.data() + 1, field.data() + field.size(), value).ptr;
+        std::array<char, NumberFieldLength> field{};
+        const char* const end = PutNumberField<TAsciiForm::Byte>(field.data(), delimiter_, value);
         writer_.WriteAscii({field.data(), static_cast<size_t>(end - field.data())});
     }
 
@@ -128,7 +300,7 @@ private:
     const TMeaning& MeaningOf(uint32_t fitting) {
         return meanings_.Get(fitting, [&](uint32_t kinds) {
             const TKindTexts texts = KindTexts(kinds);
-            return TMeaning{Encoded(texts.Kind), Encoded(texts.Low), Encoded(texts.High)};
+            return TMeaning{Encoded(texts.Kind) + Encoded(texts.Low), Encoded(texts.High)};
         });
     }
 
@@ -136,7 +308,9 @@ private:
     TTableWriter& writer_;
     bool escaping_;
     char delimiter_;
-    std::string empty_; // an empty field
+    TAsciiForm form_;
+    std::string emptyFields_;  // every added field, empty
+    std::string emptyMeaning_; // those but NeedLevelRead
     TByKindSet<TMeaning> meanings_;
 };
 
@@ -175,13 +349,12 @@ public:
         if (classified.ExpectedFields ||
             (classified.Class != TClass::Kinds && classified.Class != TClass::OtherCode)) {
             added_->None(record);
-        } else if (added_->Meaning(record, classified.Requirement,
-                                   record.Raw(run.Reader.LevelColumn()))) {
+        } else if (added_->Meaning(record, classified, record.Raw(run.Reader.LevelColumn()))) {
             ++annotated_;
         } else if (classified.Class == TClass::Kinds) {
             const TRequirement& requirement = classified.Requirement;
             run.Findings.Report(record, NoKindFinding(core::IntToStr(requirement.Need),
-                                                      core::IntToStr(requirement.Level)));
+                                                      core::IntToStr(requirement.Level), noKind_));
         }
     }
 
@@ -192,6 +365,7 @@ public:
 
 private:
     std::optional<TAddedFields> added_;
+    const char* noKind_ = NoKindPattern();
     size_t annotated_ = 0;
 };
 

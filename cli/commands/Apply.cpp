@@ -9,8 +9,15 @@
 #include "core/Calculator.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <initializer_list>
+#include <optional>
 #include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace cli {
 
@@ -22,6 +29,8 @@ using TClass = TClassifiedRecord::TClass;
 // NeedLevel's rewritten.
 struct TCut {
     size_t Column = 0;
+    // The last column of the cut: added fields side by side leave as one.
+    size_t Last = 0;
     bool Added = false;
     // An added field with only added fields before it, which leaves with
     // the delimiter after it: the record must not begin with a delimiter.
@@ -52,10 +61,32 @@ TNumber NotANumber(std::string_view name, std::string_view text, const char* wha
     return {true, 0, Format(_("{0}: '{1}' is not {2}"), {name, core::VisibleText(text), _(what)})};
 }
 
-TNumber ReadNumber(const TTableReader& reader, const TRecord& record, size_t column,
-                   std::string_view name, int64_t first, int64_t last, const char* what) {
+// Digits alone, as annotate writes its numbers, few enough that no bound is
+// passed: read here without a library call.
+bool ReadDigits(std::string_view text, int64_t& value) {
+    constexpr size_t Safe = 18;
+    if (text.empty() || text.size() > Safe) {
+        return false;
+    }
+    int64_t read = 0;
+    for (const char c : text) {
+        const auto digit = static_cast<unsigned char>(c - '0');
+        if (digit > 9) {
+            return false;
+        }
+        read = read * 10 + digit;
+    }
+    value = read;
+    return true;
+}
+
+TNumber ReadNumberOfText(const TTableReader& reader, const TRecord& record, size_t column,
+                         std::string_view name, int64_t first, int64_t last, const char* what) {
     int64_t value = 0;
     const auto whole = [&](std::string_view text) {
+        if (ReadDigits(text, value)) {
+            return true;
+        }
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         return error == std::errc() && end == text.data() + text.size();
     };
@@ -85,6 +116,23 @@ TNumber ReadNumber(const TTableReader& reader, const TRecord& record, size_t col
     return given(field.Text);
 }
 
+// Most are as annotate wrote them, empty or digits in bounds, read here
+// without a call.
+inline TNumber ReadNumber(const TTableReader& reader, const TRecord& record, size_t column,
+                          std::string_view name, int64_t first, int64_t last, const char* what) {
+    if (column < record.Fields.size()) {
+        const std::string_view raw = record.Raw(column);
+        int64_t value = 0;
+        if (raw.empty()) {
+            return {};
+        }
+        if (ReadDigits(raw, value) && value >= first && value <= last) {
+            return {true, value, {}};
+        }
+    }
+    return ReadNumberOfText(reader, record, column, name, first, last, what);
+}
+
 // The text of an added field, empty for NULL.
 std::string TextOf(const TTableReader& reader, const TRecord& record, size_t column) {
     const TFieldText field = reader.Field(record, column);
@@ -103,8 +151,11 @@ void FindCuts(TAddedLayout& layout, size_t levelColumn) {
     bool onlyAddedBefore = true;
     for (size_t column = 0; column < layout.IsAdded.size(); ++column) {
         const bool added = layout.IsAdded[column];
-        if (added || column == levelColumn) {
-            layout.Cuts.push_back({column, added, added && onlyAddedBefore});
+        if (added && !layout.Cuts.empty() && layout.Cuts.back().Added &&
+            layout.Cuts.back().Last + 1 == column) {
+            layout.Cuts.back().Last = column;
+        } else if (added || column == levelColumn) {
+            layout.Cuts.push_back({column, column, added, added && onlyAddedBefore});
         }
         onlyAddedBefore = onlyAddedBefore && added;
     }
@@ -171,42 +222,47 @@ TAddedLayout LayoutOfRecord(const TTableReader& reader, const TRecord& record) {
 }
 
 // The bytes of a record without annotate's fields, the NeedLevel field's
-// text replaced by level where one is given, quoted as the field was; into
-// text, which is kept from one record to the next.
-std::string_view WithoutAdded(TTableReader& reader, const TRecord& record,
-                              const TAddedLayout& layout, const std::string* level,
-                              std::string& text) {
-    text.clear();
+// text replaced by level where one is given, quoted as the field was: the
+// record's own bytes between the cuts, and the new field's text, kept in
+// field, with the line end last. Into pieces, which, as field, the caller
+// keeps from one record to the next.
+void WithoutAdded(TTableReader& reader, const TRecord& record, const TAddedLayout& layout,
+                  const std::string* level, std::vector<std::string_view>& pieces,
+                  std::string& field) {
+    pieces.clear();
     size_t copied = 0;
     const auto copyTo = [&](size_t end) {
         if (end > copied) {
-            text.append(record.Text.substr(copied, end - copied));
+            pieces.push_back(record.Text.substr(copied, end - copied));
             copied = end;
         }
     };
     const std::vector<TFieldSpan>& fields = record.Fields;
     for (const TCut& cut : layout.Cuts) {
         const size_t i = cut.Column;
+        const size_t last = cut.Last;
         if (cut.Leading) {
             copyTo(fields[i].Begin);
-            copied = std::max(copied, i + 1 < fields.size() ? fields[i + 1].Begin : fields[i].End);
+            copied = std::max(copied,
+                              last + 1 < fields.size() ? fields[last + 1].Begin : fields[last].End);
         } else if (cut.Added) {
-            // The field goes with the delimiter before it.
+            // The fields go with the delimiter before them.
             copyTo(fields[i - 1].End);
-            copied = std::max(copied, fields[i].End);
+            copied = std::max(copied, fields[last].End);
         } else if (level) {
             copyTo(fields[i].Begin);
+            field.clear();
             if (reader.Quoting() && record.Raw(i).starts_with('"')) {
-                text.append("\"").append(*level).append("\"");
+                field.append("\"").append(*level).append("\"");
             } else {
-                reader.AppendField(text, *level);
+                reader.AppendField(field, *level);
             }
+            pieces.push_back(field);
             copied = fields[i].End;
         }
     }
     copyTo(record.Body().size());
-    text += record.LineEnd;
-    return text;
+    pieces.push_back(record.LineEnd);
 }
 
 // The texts annotate writes of a set of kinds: as text, and as the bytes of
@@ -217,6 +273,12 @@ struct TWrittenKinds {
 };
 
 constexpr std::array<size_t, 3> KindColumns{AddedKind, AddedLowMeaning, AddedHighMeaning};
+
+// The NeedLevel of an edited record when annotated, and after the edit.
+struct TEdit {
+    int32_t Was = 0;
+    int32_t After = 0;
+};
 
 class TApply : public TTableCommand {
 public:
@@ -231,9 +293,12 @@ public:
     void Header(TTableRun& run) override {
         if (run.Reader.Options().Header) {
             layout_ = LayoutOfHeader(run.Reader);
-            run.Output.WriteHeader(
-                run.Reader.HeaderRecord(),
-                WithoutAdded(run.Reader, run.Reader.HeaderRecord(), *layout_, nullptr, text_));
+            WithoutAdded(run.Reader, run.Reader.HeaderRecord(), *layout_, nullptr, pieces_, field_);
+            std::string text;
+            for (const std::string_view piece : pieces_) {
+                text += piece;
+            }
+            run.Output.WriteHeader(run.Reader.HeaderRecord(), text);
         }
     }
 
@@ -266,16 +331,15 @@ public:
         std::optional<TChange> change;
         std::string level;
         if (classified.Class != TClass::Unreadable) {
-            if (const auto edit = Edit(run, classified, firstWithoutHeader)) {
-                change = ChangeOf({classified.Requirement.Need, edit->first}, edit->second);
-                level = core::IntToStr(edit->second);
+            if (TEdit edit; Edit(run, classified, firstWithoutHeader, edit)) {
+                change = ChangeOf({classified.Requirement.Need, edit.Was}, edit.After);
+                level = core::IntToStr(edit.After);
                 ++changed_;
             }
         }
         const bool rewritten = change && change->After != classified.Requirement.Level;
-        run.Output.Write(
-            record, WithoutAdded(run.Reader, record, *layout_, rewritten ? &level : nullptr, text_),
-            change);
+        WithoutAdded(run.Reader, record, *layout_, rewritten ? &level : nullptr, pieces_, field_);
+        run.Output.Write(record, pieces_, change);
     }
 
     TCounts Counts(const TTableRun& run) const override {
@@ -309,15 +373,16 @@ private:
     }
 
     // The NeedLevel the record held when annotated and the one it is to
-    // hold now, where they differ; nothing, with a finding where the edit
-    // cannot be taken.
+    // hold now, where they differ; false, with a finding where the edit
+    // cannot be taken. Not an optional pair: one returned is written in
+    // parts and read whole, a stall on every record.
     // Without a header, what the first record's last fields hold decides
     // whether they are annotate's at all: a table never annotated is refused
     // before a record is written.
-    std::optional<std::pair<int32_t, int32_t>>
-    Edit(TTableRun& run, const TClassifiedRecord& classified, bool firstWithoutHeader) {
+    bool Edit(TTableRun& run, const TClassifiedRecord& classified, bool firstWithoutHeader,
+              TEdit& edit) {
         std::string problem;
-        const auto edit = EditOrProblem(run.Reader, classified, problem);
+        const bool edited = EditOrProblem(run.Reader, classified, problem, edit);
         if (!problem.empty() && firstWithoutHeader) {
             throw EUnreadableTable(classified.Record.Line,
                                    Format(_("the last {0} fields are not those annotate adds: {1}"),
@@ -326,11 +391,11 @@ private:
         if (!problem.empty()) {
             run.Findings.Report(classified.Record, problem);
         }
-        return edit;
+        return edited;
     }
 
-    std::optional<std::pair<int32_t, int32_t>>
-    EditOrProblem(TTableReader& reader, const TClassifiedRecord& classified, std::string& problem) {
+    bool EditOrProblem(TTableReader& reader, const TClassifiedRecord& classified,
+                       std::string& problem, TEdit& edit) {
         const TRecord& record = classified.Record;
         const TNumber low = Half(reader, record, AddedLow);
         const TNumber high = Half(reader, record, AddedHigh);
@@ -342,53 +407,50 @@ private:
         for (const TNumber* number : {&low, &high, &read}) {
             if (!number->Problem.empty()) {
                 problem = number->Problem;
-                return std::nullopt;
+                return false;
             }
         }
         if (low.Given != high.Given) {
             problem = _("NeedLow and NeedHigh are edited together or not at all");
-            return std::nullopt;
+            return false;
         }
         const bool readable =
             classified.Class == TClass::Kinds || classified.Class == TClass::OtherCode;
         if (!low.Given && !read.Given) {
-            return std::nullopt; // a record annotate could not read, or of no kind, untouched
+            return false; // a record annotate could not read, or of no kind, untouched
         }
         if (!readable) {
             problem = classified.Class == TClass::Null ? _("Need or NeedLevel is NULL")
                                                        : classified.Finding;
-            return std::nullopt;
+            return false;
         }
         const int32_t now = classified.Requirement.Level;
         // Before NeedLevelRead, the table's NeedLevel was all there was to go by.
         const int32_t was = read.Given ? static_cast<int32_t>(read.Value) : now;
-        const std::optional<int32_t> packed =
-            low.Given ? std::optional(core::PackNeedLevel(static_cast<int32_t>(low.Value),
-                                                          static_cast<int32_t>(high.Value)))
-                      : std::nullopt;
-        if (!KindTextsFit(reader, record, classified.Requirement.Need, {was, now, packed})) {
+        const int32_t packed = low.Given ? core::PackNeedLevel(static_cast<int32_t>(low.Value),
+                                                               static_cast<int32_t>(high.Value))
+                                         : was;
+        if (!KindTextsFit(reader, record, classified.Kinds, {was, now, packed})) {
             problem = _("NeedKind or a meaning was edited, or Need was: apply changes NeedLevel "
                         "only by NeedLevel, NeedLow and NeedHigh; NeedLevel kept");
-            return std::nullopt;
+            return false;
         }
         const bool levelEdited = now != was;
-        const bool halvesEdited = packed && *packed != was;
+        const bool halvesEdited = packed != was;
         int32_t after = was;
-        if (levelEdited && halvesEdited && *packed != now) {
+        if (levelEdited && halvesEdited && packed != now) {
             problem = Format(_("NeedLevel and its halves were both edited, and disagree (NeedLevel "
                                "{0}, NeedLow and NeedHigh {1}): NeedLevel kept"),
-                             {core::IntToStr(now), core::IntToStr(*packed)});
-            return std::nullopt;
+                             {core::IntToStr(now), core::IntToStr(packed)});
+            return false;
         }
         if (levelEdited) {
             after = now;
         } else if (halvesEdited) {
-            after = *packed;
+            after = packed;
         }
-        if (after == was) {
-            return std::nullopt;
-        }
-        return std::pair(was, after);
+        edit = {was, after};
+        return after != was;
     }
 
     TNumber Half(const TTableReader& reader, const TRecord& record, size_t added) const {
@@ -398,20 +460,18 @@ private:
 
     // Whether the kind and meanings are those annotate wrote for the record,
     // or those of a NeedLevel it was edited to.
-    bool KindTextsFit(TTableReader& reader, const TRecord& record, int32_t need,
-                      std::initializer_list<std::optional<int32_t>> levels) {
+    bool KindTextsFit(TTableReader& reader, const TRecord& record,
+                      std::span<const core::TRequirementKind* const> kinds,
+                      std::initializer_list<int32_t> levels) {
         const auto written = [&](int32_t level) -> const TWrittenKinds& {
-            return WrittenKinds(reader, FittingKinds(need, core::UnpackNeedLevel(level)));
+            return WrittenKinds(reader, FittingKinds(kinds, core::UnpackNeedLevel(level)));
         };
         // By their bytes first: a record left as annotate wrote it has them
         // again, and its texts need not be read.
-        for (const std::optional<int32_t> level : levels) {
-            if (!level) {
-                continue;
-            }
-            const TWrittenKinds& kinds = written(*level);
+        for (const int32_t level : levels) {
+            const TWrittenKinds& texts = written(level);
             const auto sameBytes = [&](size_t i) {
-                return record.Raw(*Column(KindColumns[i])) == kinds.Fields[i];
+                return record.Raw(*Column(KindColumns[i])) == texts.Fields[i];
             };
             if (sameBytes(0) && sameBytes(1) && sameBytes(2)) {
                 return true;
@@ -421,9 +481,8 @@ private:
         for (size_t i = 0; i < KindColumns.size(); ++i) {
             found[i] = TextOf(reader, record, *Column(KindColumns[i]));
         }
-        return std::any_of(levels.begin(), levels.end(), [&](std::optional<int32_t> level) {
-            return level && found == written(*level).Texts;
-        });
+        return std::any_of(levels.begin(), levels.end(),
+                           [&](int32_t level) { return found == written(level).Texts; });
     }
 
     const TWrittenKinds& WrittenKinds(TTableReader& reader, uint32_t fitting) {
@@ -439,7 +498,9 @@ private:
 
     std::optional<TAddedLayout> layout_;
     size_t changed_ = 0;
-    std::string text_; // the record being written
+    // The record being written: its pieces, and the text of a field rewritten.
+    std::vector<std::string_view> pieces_;
+    std::string field_;
     TByKindSet<TWrittenKinds> writtenKinds_;
 };
 

@@ -8,27 +8,49 @@
 #include "core/Calculator.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace cli {
 
 namespace {
 
-// The finding's text is the half's own: "the low half of NeedLevel ...".
-void CheckClass(TTableRun& run, const TRecord& record, int32_t need, const char* finding,
-                int32_t value) {
-    static const std::vector<int32_t> classes = ClassNumbers();
-    if (std::find(classes.begin(), classes.end(), value) != classes.end()) {
-        return;
+// What a half that should hold a class is checked against, with the
+// finding's words looked up once for the whole table: the finding's text is
+// the half's own, "the low half of NeedLevel ...".
+class TClassCheck {
+public:
+    explicit TClassCheck(const char* finding) : finding_(_(finding)) {}
+
+    void Check(TTableRun& run, const TRecord& record, int32_t need, int32_t value) {
+        if (std::find(classes_.begin(), classes_.end(), value) != classes_.end()) {
+            return;
+        }
+        run.Findings.Report(
+            record, Format(finding_, {core::IntToStr(need), allowed_, core::IntToStr(value)}));
     }
-    std::vector<std::string> allowed;
-    for (const int32_t number : classes) {
-        allowed.push_back(core::IntToStr(number));
+
+private:
+    static std::string Allowed(const std::vector<int32_t>& classes) {
+        std::vector<std::string> allowed;
+        for (const int32_t number : classes) {
+            allowed.push_back(core::IntToStr(number));
+        }
+        return ListOf(allowed, TJoin::Or);
     }
-    run.Findings.Report(
-        record, Format(_(finding),
-                       {core::IntToStr(need), ListOf(allowed, TJoin::Or), core::IntToStr(value)}));
-}
+
+    const char* finding_;
+    std::vector<int32_t> classes_ = ClassNumbers();
+    std::string allowed_ = Allowed(classes_);
+};
+
+constexpr const char* LowClassFinding =
+    N_("the low half of NeedLevel is a class under Need {0}: {1}, not {2}");
+constexpr const char* HighClassFinding =
+    N_("the high half of NeedLevel is a class under Need {0}: {1}, not {2}");
 
 class TCheck : public TTableCommand {
 public:
@@ -55,14 +77,10 @@ public:
                                [&](const auto* kind) { return test(*kind); });
         };
         if (anyKind(LowHalfIsClass)) {
-            CheckClass(run, classified.Record, requirement.Need,
-                       N_("the low half of NeedLevel is a class under Need {0}: {1}, not {2}"),
-                       halves.low);
+            lowClass_.Check(run, classified.Record, requirement.Need, halves.low);
         }
         if (anyKind(HighHalfIsClass)) {
-            CheckClass(run, classified.Record, requirement.Need,
-                       N_("the high half of NeedLevel is a class under Need {0}: {1}, not {2}"),
-                       halves.high);
+            highClass_.Check(run, classified.Record, requirement.Need, halves.high);
         }
     }
 
@@ -89,6 +107,8 @@ private:
 
     std::optional<size_t> keyColumn_;
     TKeyRegister keys_;
+    TClassCheck lowClass_{LowClassFinding};
+    TClassCheck highClass_{HighClassFinding};
 };
 
 int Run(const TInvocation& invocation) {
