@@ -79,11 +79,16 @@ const texts = {
   undo: _('Undo'),
   // TRANSLATORS: {0} is the line of the record edited.
   undoLabel: _('Undo the edit of line {0}'),
-  // TRANSLATORS: {0} is what the halves were, as "high 40" or "low 0, high 40".
+  // TRANSLATORS: {0} is what the halves were, as "high half 40" or "low half 0, high
+  // half 40", made of the next two.
   edited: _('edited by hand, was {0}'),
+  // TRANSLATORS: {0} is the half's value before the edit, here and in the next.
+  lowWas: _('low half {0}'), highWas: _('high half {0}'),
   // TRANSLATORS: {0} is the line of the record edited, here and in the next.
   editKept: _('The record of line {0} is edited by hand.'),
   editUndone: _('The edit of line {0} is undone.'),
+  noRules: _('No rules yet: type one above, or edit a record in the records view.'),
+  nothingToSave: _('Nothing to save yet: type a rule or edit a record first.'),
 };
 
 function format(pattern, ...values) {
@@ -397,8 +402,12 @@ class TLines {
     const pages = Math.max(1, Math.floor(this.element.clientHeight / RowHeight) - 1);
     const moves = {Home: -this.total, End: this.total, PageUp: -pages, PageDown: pages,
       ArrowUp: -1, ArrowDown: 1};
-    if (event.key === 'Enter' && this.focused >= 0) {
-      this.rowOf(this.focused)?.click();
+    // The row the key was pressed on is where it acts, whatever the list
+    // last recorded.
+    const row = event.target.closest('.row');
+    const current = row ? Number(row.getAttribute('aria-posinset')) - 1 : this.focused;
+    if (event.key === 'Enter' && current >= 0) {
+      this.rowOf(current)?.click();
       event.preventDefault();
       return;
     }
@@ -409,7 +418,7 @@ class TLines {
     if (this.total === 0) {
       return;
     }
-    const from = this.focused >= 0 ? this.focused
+    const from = current >= 0 ? current
         : Math.floor(this.offset / RowHeight) - (moves[event.key] > 0 ? 1 : 0);
     this.reveal(Math.min(this.total - 1, Math.max(0, from + moves[event.key])));
   }
@@ -466,7 +475,7 @@ function editedParts(parts) {
     if (!(part.name in edit.halves)) {
       return part;
     }
-    was.push(part.name + ' ' + edit.start[part.name]);
+    was.push(format(part.name === 'low' ? texts.lowWas : texts.highWas, edit.start[part.name]));
     return {...part, text: edit.halves[part.name]};
   });
   return [...shown, {name: 'edited', text: format(texts.edited, was.join(texts.separator))}];
@@ -536,18 +545,31 @@ function showDetected(detected) {
   byId('detected').textContent = detected ? detectedLine(detected) : '';
 }
 
+// Whether the last preview had rules to run: once the last of them is gone,
+// the page says so.
+let previewedRules = false;
+
+// No rules and no edits by hand are no mistake but a table not yet
+// changed: set's own complaint of them speaks of options that the page's
+// user never sees.
 async function preview() {
   const mine = ++generation.preview;
-  const result = await ask({args: commandLine('set', '--list', ...ruleOptions()), kind: 'preview'});
+  const rules = ruleOptions();
+  const result = rules.length === 0 ? {status: 0, messages: '', lines: 0}
+      : await ask({args: commandLine('set', '--list', ...rules), kind: 'preview'});
   if (mine !== generation.preview) {
     return;
   }
   const problem = result.status === 2 ? result.messages : '';
   byId('rules-problem').textContent = problem;
+  byId('no-rules').hidden = rules.length > 0;
   previewList.show(problem ? 0 : result.lines);
-  if (!problem) {
+  if (rules.length > 0 && !problem) {
     announce(format(texts.changes, result.lines));
+  } else if (rules.length === 0 && previewedRules) {
+    announce(texts.noRules);
   }
+  previewedRules = rules.length > 0;
 }
 
 async function records() {
@@ -768,7 +790,13 @@ async function save(options, name, type) {
     byId('save-problem').textContent = texts.noTable;
     return;
   }
-  const result = await ask({args: commandLine('set', ...ruleOptions(), ...options)});
+  const rules = ruleOptions();
+  if (rules.length === 0) {
+    byId('save-problem').textContent = texts.nothingToSave;
+    announce(texts.notSaved);
+    return;
+  }
+  const result = await ask({args: commandLine('set', ...rules, ...options)});
   if (result.status === 2) {
     byId('save-problem').textContent = result.messages;
     announce(texts.notSaved);

@@ -86,9 +86,23 @@ class Page(chromium.Person):
             super().type_characters(line)
 
     def click(self, selector):
+        """A click in the middle of what can be seen of the element: a row wider
+        than a narrow screen, say, is clicked where it is in sight."""
         self.js("document.querySelector(arguments[0]).scrollIntoView({block: 'center'})", selector)
-        x, y = self.js("""const r = document.querySelector(arguments[0]).getBoundingClientRect();
-                          return [r.left + r.width / 2, r.top + r.height / 2];""", selector)
+        x, y = self.js("""const element = document.querySelector(arguments[0]);
+            let {left, top, right, bottom} = element.getBoundingClientRect();
+            right = Math.min(right, document.documentElement.clientWidth);
+            bottom = Math.min(bottom, document.documentElement.clientHeight);
+            for (let box = element.parentElement; box; box = box.parentElement) {
+                if (getComputedStyle(box).overflow !== 'visible') {
+                    const clip = box.getBoundingClientRect();
+                    left = Math.max(left, clip.left + box.clientLeft);
+                    top = Math.max(top, clip.top + box.clientTop);
+                    right = Math.min(right, clip.left + box.clientLeft + box.clientWidth);
+                    bottom = Math.min(bottom, clip.top + box.clientTop + box.clientHeight);
+                }
+            }
+            return [(left + right) / 2, (top + bottom) / 2];""", selector)
         self.cdp('Input.dispatchMouseEvent', type='mouseMoved', x=x, y=y)
         for kind in ('mousePressed', 'mouseReleased'):
             self.cdp('Input.dispatchMouseEvent', type=kind, x=x, y=y, button='left', clickCount=1)
@@ -436,11 +450,67 @@ class Tables(TablesPageTest):
         self.assertEqual(reached, controls)
 
     def test_narrow_screen_has_no_sideways_scrolling(self):
+        # The GBK table: the encoding's choice is the longest text of any box.
         page = Page(self.browser, width=360, height=740)
-        page.open(self.fixture('items.csv'))
-        self.wait_for_check('items.csv', ['--format', 'csv'])
+        page.open(self.fixture('items-gbk.tsv'))
+        self.wait_for_check('items-gbk.tsv', ['--format', 'csv'])
+        page.wait_until(lambda: page.text('detected') != '')
         self.assertLessEqual(page.js("return document.documentElement.scrollWidth"), 360)
         page.screenshot('narrow')
+
+    def test_each_choice_and_placeholder_is_shown_whole_on_a_wide_screen(self):
+        # The GBK table has the longest choice, the other the shortest beside
+        # the same placeholders.
+        for name, key in [('items-gbk.tsv', '名称'), ('items.csv', '')]:
+            with self.subTest(name):
+                self.page = Page(self.browser)
+                if key:
+                    self.page.type('key', key)
+                self.page.open(self.fixture(name))
+                self.page.wait_until(lambda: self.page.text('detected') != '')
+                self.assert_each_text_shown_whole()
+                self.page.screenshot('wide-choices-' + name)
+
+    def assert_each_text_shown_whole(self):
+        page = self.page
+        # How much wider than the box each text is, in the box's own font; a
+        # select's arrow takes some 20 pixels of its own.
+        overflow = page.js("""const canvas = document.createElement('canvas').getContext('2d');
+            return Array.from(document.querySelectorAll('.fields select, .fields input[type=text]'),
+                box => {
+                    const style = getComputedStyle(box);
+                    canvas.font = style.font;
+                    const text = box.tagName === 'SELECT' ? box.selectedOptions[0].textContent
+                        : box.value || box.placeholder;
+                    const room = box.clientWidth - parseFloat(style.paddingLeft) -
+                        parseFloat(style.paddingRight) - (box.tagName === 'SELECT' ? 20 : 0);
+                    return [box.id, text, Math.ceil(canvas.measureText(text).width - room)];
+                }).filter(([id, text, over]) => over > 0);""")
+        self.assertEqual(overflow, [])
+
+    def test_no_rules_are_no_mistake_and_save_nothing(self):
+        page = self.page
+        page.open(self.fixture('items.csv'))
+        self.wait_for_check('items.csv', ['--format', 'csv'])
+        hint = '还没有规则：请在上面输入一条，或在记录列表中手工修改一条记录。'
+        page.wait_until(lambda: page.text('no-rules') == hint and page.js(
+            "return !document.getElementById('no-rules').hidden"))
+        self.assertEqual(page.text('rules-problem'), '')
+        self.assertEqual(page.rows('preview'), [])
+        page.click('#save-table')
+        page.wait_until(lambda: page.text('save-problem') ==
+                        '还没有可保存的修改：请先输入一条规则或手工修改一条记录。')
+        self.assertEqual(page.text('status'), '未保存。')
+        page.screenshot('no-rules')
+        # A rule typed and taken away again: its changes, then the hint once more.
+        page.type('rules', 'need=10 => high=45')
+        self.wait_for_preview('items.csv', ['--format', 'csv', '--rule', 'need=10 => high=45'])
+        self.assertTrue(page.js("return document.getElementById('no-rules').hidden"))
+        page.press('A', CONTROL)
+        page.press('Delete')
+        page.wait_until(lambda: page.rows('preview') == [] and page.text('status') == hint)
+        self.assertEqual(page.text('rules-problem'), '')
+        self.assertEqual(os.listdir(self.downloads), [])
 
     def test_the_progress_bar_goes_once_the_table_has_been_read(self):
         page = self.page
@@ -559,6 +629,52 @@ class Records(TablesPageTest):
         page.press('Down')
         page.press('Enter')
         page.wait_until(lambda: page.focused_record() == '281')
+
+    def focused_row(self, list_id):
+        """Where the focus is in the list: the position of its row, in sight, or
+        'list' for the list itself; None when elsewhere or out of sight."""
+        return self.page.js("""const list = document.getElementById(arguments[0]);
+            const focused = document.activeElement;
+            if (focused === list) return 'list';
+            if (!focused.classList.contains('row') || focused.parentElement !== list) return null;
+            const r = focused.getBoundingClientRect(), box = list.getBoundingClientRect();
+            return r.top >= box.top && r.bottom <= box.bottom
+                ? Number(focused.getAttribute('aria-posinset')) : null;""", list_id)
+
+    def test_the_keys_move_from_row_to_row_and_stop_at_the_ends_in_each_list(self):
+        # 300 records, every third one's NeedLevel unreadable: 100 findings,
+        # and 200 changes of a rule.
+        path = os.path.join(self.folder, 'keys.csv')
+        with open(path, 'w', encoding='ascii') as table:
+            table.write('Id,Name,Need,NeedLevel\n')
+            for i in range(1, 301):
+                table.write('%d,Item %d,10,%s\n' % (i, i, 'abc' if i % 3 == 0 else '2621441'))
+        page = self.page
+        page.open(path)
+        page.type('rules', 'need=10 => high=45')
+        page.wait_until(lambda: page.text('status') == '200 处修改。')
+        # Each list reached by Tab from the control before it.
+        for list_id, before, tabs, total in [('findings', 'level', 1, 100),
+                                             ('records-list', 'level', 2, 300),
+                                             ('preview', 'rules', 1, 200)]:
+            with self.subTest(list_id):
+                page.click('#' + before)
+                for _ in range(tabs):
+                    page.press('Tab')
+                self.assertEqual(self.focused_row(list_id), 'list')
+                for key, expected in [('Down', 1), ('Home', 1), ('Up', 1), ('PageUp', 1),
+                                      ('Home', 1), ('Down', 2), ('Down', 3), ('Up', 2),
+                                      ('PageDown', None), ('PageUp', 2), ('End', total),
+                                      ('End', total), ('Down', total), ('PageDown', total),
+                                      ('Up', total - 1), ('Home', 1)]:
+                    page.press(key)
+                    if expected is None:  # a page further down, wherever that is
+                        page.wait_until(lambda: self.focused_row(list_id) not in (None, 'list', 2))
+                    else:
+                        page.wait_until(lambda: self.focused_row(list_id) == expected)
+                    shown = self.focused_row(list_id)
+                    time.sleep(0.1)  # nothing the list does after takes the focus away
+                    self.assertEqual(self.focused_row(list_id), shown, key)
 
     def top_record(self):
         """The line of the record at the top of the records view."""
@@ -702,8 +818,8 @@ class HandEdits(TablesPageTest):
         edited = [row for row in page.records() if row[0] == '7'][0]
         self.assertEqual(edited[5], '5')
         self.assertEqual(edited[7], '45')
-        self.assertIn('high 40', page.js("""return document.querySelector(
-            '#records-list .row[aria-posinset="5"] .edited').textContent"""))
+        self.assertEqual(page.js("""return document.querySelector(
+            '#records-list .row[aria-posinset="5"] .edited').textContent"""), '已手工修改，原为 高半部分 40')
         page.screenshot('hand-edit-shown')
         self.saved(['line=7 => high=45'])
         page.screenshot('hand-edit')
@@ -760,6 +876,38 @@ class HandEdits(TablesPageTest):
         page.press('Enter')
         page.wait_until(lambda: page.focused_record() == '2')
         self.assertEqual(self.hand_edits(), [])
+
+    def assert_whole_and_apart(self, selector):
+        """The elements each inside the page's width, none over another."""
+        width, boxes = self.page.js("""return [document.documentElement.clientWidth,
+            Array.from(document.querySelectorAll(arguments[0]), e => e.getBoundingClientRect())];""",
+                                    selector)
+        self.assertGreater(len(boxes), 1)
+        for i, box in enumerate(boxes):
+            self.assertTrue(box['left'] >= 0 and box['right'] <= width, box)
+            for other in boxes[i + 1:]:
+                apart = (box['right'] <= other['left'] or other['right'] <= box['left'] or
+                         box['bottom'] <= other['top'] or other['bottom'] <= box['top'])
+                self.assertTrue(apart, (box, other))
+
+    def test_on_a_narrow_screen_the_boxes_and_buttons_are_whole_and_apart(self):
+        self.page = page = Page(self.browser, width=360, height=740)
+        self.open_items()
+        for line, value in [('3', '45'), ('7', '2')]:
+            self.edit(line, 'high', value)
+            self.assert_whole_and_apart('#record-editor label, #record-editor input')
+            page.screenshot('hand-edit-narrow-' + line)
+            self.assertEqual(self.accessible_name('edit-low'), '低半部分：')
+            self.assertEqual(self.accessible_name('edit-high'), '高半部分：')
+            page.press('Enter')
+            page.wait_until(lambda: page.focused_record() == line)
+        page.wait_until(lambda: self.hand_edits() == ['line=3 => high=45', 'line=7 => high=2'])
+        page.js("document.getElementById('hand-edits').scrollIntoView()")
+        page.screenshot('hand-edits-narrow')
+        self.assertEqual([self.accessible_name('undo-line-' + line) for line in ('3', '7')],
+                         ['撤销第 3 行的修改', '撤销第 7 行的修改'])
+        self.assert_whole_and_apart('#hand-edits code, #hand-edits button')
+        self.assertLessEqual(page.js("return document.documentElement.scrollWidth"), 360)
 
     def test_records_set_cannot_change_are_not_edited_and_other_codes_are(self):
         page = self.page
