@@ -90,10 +90,11 @@ constexpr std::array<char, 200> DigitPairs = [] {
 
 // How many decimal digits the number has, without a loop: a loop would guess
 // wrong wherever the numbers' lengths vary from one field to the next. The
-// bits give the digits within one, which the power of ten decides.
+// bits give the digits within one, which the power of ten decides. The
+// powers are static: a local table is copied onto the stack at every call.
 size_t DigitCount(uint32_t value) {
-    constexpr std::array<uint32_t, 10> Powers{1,      10,      100,      1000,      10000,
-                                              100000, 1000000, 10000000, 100000000, 1000000000};
+    static constexpr std::array<uint32_t, 10> Powers{
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
     const auto low = static_cast<size_t>(std::bit_width(value | 1u) * 1233 >> 12); // log10(2)
     return low + 1 - ((value | 1u) < Powers[low] ? 1 : 0);
 }
