@@ -4,6 +4,7 @@
 
 #include "tests/NamedRow.h"
 #include "tests/form/FormDriver.h"
+#include "tests/form/win32/SystemInput.h"
 #include "widgets/win32/Messages.h"
 #include "widgets/win32/Peers.h"
 
@@ -18,15 +19,8 @@
 
 namespace {
 
-// Real input, as the keyboard and the mouse make it, through the system's
-// input queue to the focused window or the one under the pointer.
-void SendKey(WORD key, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof input);
-}
+using tests::SendKey;
+using tests::SendMouse;
 
 struct TStroke {
     constexpr TStroke(WORD pressed, bool withShift = false, bool withControl = false)
@@ -82,15 +76,6 @@ void TypeUnits(tests::TFormDriver& driver, const std::wstring& text) {
         }
     }
     driver.HandleWaitingEvents();
-}
-
-void SendMouse(DWORD flags, POINT screen) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-    input.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-    SendInput(1, &input, sizeof input);
 }
 
 std::pair<DWORD, DWORD> Selection(widgets::TEdit& edit) {

@@ -1,5 +1,6 @@
 #include "tests/form/FormDriver.h"
 #include "tests/form/win32/Glyphs.h"
+#include "tests/form/win32/SystemInput.h"
 #include "widgets/win32/Peers.h"
 
 #include <cstring>
@@ -405,31 +406,11 @@ private:
         return false;
     }
 
-    // Real input, as the keyboard and the mouse make it: SendInput goes
-    // through the system's input queue to whatever has the focus or lies
-    // under the pointer, as a person's would.
-    static void SendKey(WORD key, bool up) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = key;
-        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        SendInput(1, &input, sizeof input);
-    }
-
     static void PressWithControl(WORD key) {
         SendKey(VK_CONTROL, false);
         SendKey(key, false);
         SendKey(key, true);
         SendKey(VK_CONTROL, true);
-    }
-
-    static void SendMouse(DWORD flags, POINT screen) {
-        INPUT input{};
-        input.type = INPUT_MOUSE;
-        input.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-        input.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-        input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-        SendInput(1, &input, sizeof input);
     }
 
     void MoveMouse(HWND window, POINT point) {
