@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -79,22 +80,48 @@ std::vector<std::string> Options(uint8_t choice) {
     return options;
 }
 
-// The number of fields of each record of a table, as the reader finds them.
-std::vector<size_t> FieldCounts(const std::vector<std::string>& options, std::string_view table) {
+cli::TEncodingChoice ChoiceOf(cli::TTextEncoding encoding) {
+    switch (encoding) {
+    case cli::TTextEncoding::Utf8:
+        return cli::TEncodingChoice::Utf8;
+    case cli::TTextEncoding::Gb18030:
+        return cli::TEncodingChoice::Gb18030;
+    case cli::TTextEncoding::Utf16LittleEndian:
+        return cli::TEncodingChoice::Utf16LittleEndian;
+    case cli::TTextEncoding::Utf16BigEndian:
+        return cli::TEncodingChoice::Utf16BigEndian;
+    }
+    return cli::TEncodingChoice::Utf8;
+}
+
+struct TFieldCounts {
+    std::vector<size_t> Counts; // empty where the table is refused
+    std::optional<cli::TTextEncoding> ReadIn;
+};
+
+// The number of fields of each record of a table, as the reader finds them,
+// read in the encoding given or, without one, in the one the options and
+// the text decide.
+TFieldCounts FieldCounts(const std::vector<std::string>& options, std::string_view table,
+                         std::optional<cli::TTextEncoding> readIn = std::nullopt) {
     const auto parsed = cli::ParseArguments("set", options);
     cli::TTableOptions tableOptions = std::get<cli::TSettings>(parsed).Table;
+    if (readIn) {
+        tableOptions.Encoding = ChoiceOf(*readIn);
+    }
     cli::TInput in(ReadsInPieces(table, 0));
-    std::vector<size_t> counts;
+    TFieldCounts found;
     try {
         cli::TTableReader reader(tableOptions, in);
         cli::TRecord record;
         while (reader.Next(record)) {
-            counts.push_back(record.Blank() ? 0 : record.Fields.size());
+            found.Counts.push_back(record.Blank() ? 0 : record.Fields.size());
         }
+        found.ReadIn = reader.Encoding();
     } catch (const cli::EUnreadableTable&) {
-        counts.clear();
+        found.Counts.clear();
     }
-    return counts;
+    return found;
 }
 
 // Everything the reader finds in a table, record by record, as one text.
@@ -150,7 +177,11 @@ void CheckSetKeepsFieldCounts(const std::vector<std::string>& options, std::stri
     if (changed.Status == 2) {
         return;
     }
-    if (FieldCounts(options, changed.Out) != FieldCounts(options, table)) {
+    // set's output is read in the encoding its input was read in: guessed
+    // again, a text as odd as a run of NULs a byte shorter may look like
+    // UTF-16 and be refused, which says nothing of the fields set wrote.
+    const TFieldCounts before = FieldCounts(options, table);
+    if (FieldCounts(options, changed.Out, before.ReadIn).Counts != before.Counts) {
         std::fprintf(stderr, "set changed a record's number of fields (status %d)\n",
                      changed.Status);
         std::abort();
