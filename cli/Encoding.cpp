@@ -29,6 +29,20 @@ size_t FindLoneEuro(std::string_view text, size_t from) {
 
 } // namespace
 
+TEncodingChoice ChoiceOf(TTextEncoding encoding) {
+    switch (encoding) {
+    case TTextEncoding::Gb18030:
+        return TEncodingChoice::Gb18030;
+    case TTextEncoding::Utf16LittleEndian:
+        return TEncodingChoice::Utf16LittleEndian;
+    case TTextEncoding::Utf16BigEndian:
+        return TEncodingChoice::Utf16BigEndian;
+    case TTextEncoding::Utf8:
+        break;
+    }
+    return TEncodingChoice::Utf8;
+}
+
 std::optional<TEncodingChoice> EncodingNamed(std::string_view name) {
     for (const TEncodingName& encoding : EncodingNames) {
         for (const std::string_view known : encoding.Names) {

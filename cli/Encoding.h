@@ -36,6 +36,9 @@ inline constexpr std::array<TEncodingName, 5> EncodingNames{{
 
 std::optional<TEncodingChoice> EncodingNamed(std::string_view name);
 
+// The choice that reads a text in the encoding, whatever mark it has.
+TEncodingChoice ChoiceOf(TTextEncoding encoding);
+
 // The byte-order mark of an encoding, empty for GB18030.
 std::string_view MarkOf(TTextEncoding encoding);
 

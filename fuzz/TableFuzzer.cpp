@@ -80,20 +80,6 @@ std::vector<std::string> Options(uint8_t choice) {
     return options;
 }
 
-cli::TEncodingChoice ChoiceOf(cli::TTextEncoding encoding) {
-    switch (encoding) {
-    case cli::TTextEncoding::Utf8:
-        return cli::TEncodingChoice::Utf8;
-    case cli::TTextEncoding::Gb18030:
-        return cli::TEncodingChoice::Gb18030;
-    case cli::TTextEncoding::Utf16LittleEndian:
-        return cli::TEncodingChoice::Utf16LittleEndian;
-    case cli::TTextEncoding::Utf16BigEndian:
-        return cli::TEncodingChoice::Utf16BigEndian;
-    }
-    return cli::TEncodingChoice::Utf8;
-}
-
 struct TFieldCounts {
     std::vector<size_t> Counts; // empty where the table is refused
     std::optional<cli::TTextEncoding> ReadIn;
@@ -107,7 +93,7 @@ TFieldCounts FieldCounts(const std::vector<std::string>& options, std::string_vi
     const auto parsed = cli::ParseArguments("set", options);
     cli::TTableOptions tableOptions = std::get<cli::TSettings>(parsed).Table;
     if (readIn) {
-        tableOptions.Encoding = ChoiceOf(*readIn);
+        tableOptions.Encoding = cli::ChoiceOf(*readIn);
     }
     cli::TInput in(ReadsInPieces(table, 0));
     TFieldCounts found;

@@ -72,24 +72,10 @@ std::string_view FormatName(cli::TTableFormat format) {
     return "csv";
 }
 
-cli::TEncodingChoice ChoiceOf(cli::TTextEncoding encoding) {
-    switch (encoding) {
-    case cli::TTextEncoding::Gb18030:
-        return cli::TEncodingChoice::Gb18030;
-    case cli::TTextEncoding::Utf16LittleEndian:
-        return cli::TEncodingChoice::Utf16LittleEndian;
-    case cli::TTextEncoding::Utf16BigEndian:
-        return cli::TEncodingChoice::Utf16BigEndian;
-    case cli::TTextEncoding::Utf8:
-        break;
-    }
-    return cli::TEncodingChoice::Utf8;
-}
-
 // As --encoding names it, so that the page finds its own choice for it.
 std::string_view EncodingOptionName(cli::TTextEncoding encoding) {
     for (const cli::TEncodingName& name : cli::EncodingNames) {
-        if (name.Choice == ChoiceOf(encoding)) {
+        if (name.Choice == cli::ChoiceOf(encoding)) {
             return name.Names[0];
         }
     }
