@@ -262,6 +262,10 @@ class TLines {
     this.total = 0;
     this.shown = 0;
     this.focused = -1;
+    // The row last focused, which the Tab key comes back to: the list's one
+    // stop in the order of the Tab key, the row when it is in view, else
+    // the list, which hands its focus on to the row.
+    this.current = -1;
     // How far down the rows the view begins, and where the list itself
     // last put its scroll bar: scrolling of its own keeps the offset it
     // set, any other maps the bar's position to the rows.
@@ -273,6 +277,15 @@ class TLines {
     element.addEventListener('scroll', () => this.scrolled());
     element.addEventListener('wheel', (event) => this.wheel(event), {passive: false});
     element.addEventListener('keydown', (event) => this.key(event));
+    // The Tab key onto the list, its row out of sight, goes on to the row; a
+    // click on the list's scroll bar, which focuses the list too, leaves it
+    // where it scrolls.
+    element.addEventListener('focus', (event) => {
+      if (event.target === element && !this.replacing && this.current >= 0 &&
+          element.matches(':focus-visible')) {
+        this.reveal(this.current);
+      }
+    });
     this.replacing = false;
     element.addEventListener('focusout', (event) => {
       if (!this.replacing && !element.contains(event.relatedTarget)) {
@@ -284,6 +297,7 @@ class TLines {
   show(total) {
     this.total = total;
     this.focused = -1;
+    this.current = -1;
     this.spacer.style.height = Math.min(total * RowHeight, TallestList) + 'px';
     this.scrollTo(0);
     return this.render();
@@ -352,14 +366,27 @@ class TLines {
       old.remove();
     }
     this.element.append(...rows);
-    this.replacing = false;
+    const current = this.rowOf(this.current);
+    current?.setAttribute('tabindex', '0');
+    this.element.tabIndex = current ? -1 : 0;
     const focused = this.rowOf(this.focused);
     if (focused) {
       focused.focus({preventScroll: true});
     } else if (hadFocus) {
+      // Kept by the list while its row is out of sight, not handed back to it.
       this.element.focus({preventScroll: true});
     }
+    this.replacing = false;
     return true;
+  }
+
+  makeCurrent(index) {
+    if (index !== this.current) {
+      this.rowOf(this.current)?.setAttribute('tabindex', '-1');
+      this.current = index;
+      this.rowOf(index)?.setAttribute('tabindex', '0');
+      this.element.tabIndex = this.rowOf(index) ? -1 : 0;
+    }
   }
 
   rowOf(index) {
@@ -379,6 +406,7 @@ class TLines {
     row.style.top = this.element.scrollTop + index * RowHeight - this.offset + 'px';
     row.addEventListener('focus', () => {
       this.focused = index;
+      this.makeCurrent(index);
     });
     row.addEventListener('click', () => this.onActivate?.(item));
     for (const {name, text, label} of item) {
@@ -464,21 +492,32 @@ function shownParts(text) {
     {name: 'finding', text: fields.finding ?? ''}];
 }
 
-// A record edited by hand shows the halves it will have, and what they were.
+// A record edited by hand shows the NeedLevel and halves it will have, and
+// their meanings, as the engine read them; next to them, in sight on a long
+// row, what the table has.
 function editedParts(parts) {
   const edit = handEdits.get(parts[0].text);
   if (!edit) {
     return parts;
   }
-  const was = [];
-  const shown = parts.map((part) => {
-    if (!(part.name in edit.halves)) {
-      return part;
+  const was = ['NeedLevel ' + edit.start.level, ...Halves.filter((half) => half in edit.halves)
+      .map((half) => format(half === 'low' ? texts.lowWas : texts.highWas, edit.start[half]))];
+  const note = {name: 'edited', text: format(texts.edited, was.join(texts.separator))};
+  const shown = edit.shown;
+  // A half is shown where a kind gives it a meaning, as the engine's lines
+  // show them, and where it was edited.
+  const halfText = (half) => (shown.kind || half in edit.halves ? shown[half] : '');
+  const will = {level: shown.level, kind: shown.kind, low: halfText('low'),
+    high: halfText('high'), 'low-meaning': shown.lowMeaning, 'high-meaning': shown.highMeaning};
+  return parts.flatMap((part) => {
+    if (!(part.name in will)) {
+      return [part];
     }
-    was.push(format(part.name === 'low' ? texts.lowWas : texts.highWas, edit.start[part.name]));
-    return {...part, text: edit.halves[part.name]};
+    const meaning = will[part.name + '-meaning'];
+    const edited = {...part, text: will[part.name],
+      label: meaning === undefined ? part.label : meaning ? '=' : ''};
+    return part.name === 'level' ? [edited, note] : [edited];
   });
-  return [...shown, {name: 'edited', text: format(texts.edited, was.join(texts.separator))}];
 }
 
 let findingsList;
@@ -640,7 +679,8 @@ async function editRecord(line) {
   }
   const start = Object.fromEntries(Halves.map((half, i) =>
     [half, fields[RecordFields.length + i]]));
-  openEditor(line, row, start);
+  openEditor(line, row, {...start, need: fields[RecordFields.indexOf('need')],
+    level: fields[RecordFields.indexOf('level')]});
 }
 
 function halfBox(half, line, start) {
@@ -726,10 +766,11 @@ async function editorKey(open, event) {
   await recordsList.reveal(open.row);
 }
 
+// start: the record's Need, NeedLevel and halves as the table has them.
 async function keepHandEdit(line, start, halves) {
   const had = handEdits.has(line);
   if (Object.keys(halves).length > 0) {
-    handEdits.set(line, {start, halves});
+    handEdits.set(line, {start, halves, shown: await editedLevel(start, halves)});
   } else {
     handEdits.delete(line);
   }
@@ -738,6 +779,16 @@ async function keepHandEdit(line, start, halves) {
     await preview();
     announce(format(handEdits.has(line) ? texts.editKept : texts.editUndone, line));
   }
+}
+
+// What the record will have once edited: its NeedLevel, halves, kinds and
+// their meanings, as the engine reads them.
+async function editedLevel(start, halves) {
+  const low = halves.low ?? start.low;
+  const high = halves.high ?? start.high;
+  const {fields: [level = '', kind = '', lowMeaning = '', highMeaning = '']} =
+      await ask({edited: [start.need, low, high]});
+  return {level, kind, low, high, lowMeaning, highMeaning};
 }
 
 // The edits by hand as the rules they are, each with a button that undoes it.

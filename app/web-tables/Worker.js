@@ -2,8 +2,7 @@
 // whose own names, such as run, this script's must not take),
 // run a command line at a time on the opened file, which WORKERFS reads a
 // block at a time as the program asks, so a big table is never copied whole.
-// Each run's output goes to blocks of memory and its messages to a file in
-// memory; both are sent back as bytes.
+// Each run's output goes to a blob and its messages to a file in memory.
 'use strict';
 
 const InputFolder = '/input';
@@ -22,36 +21,56 @@ var Module = {
   },
 };
 
-// The program's output, a block of memory after another as it writes. A
-// file of the memory file system grows by copies of itself, each old one
-// left to the garbage collector: the output of a big table was held many
-// times over for a while, and the page's memory went past a gigabyte.
-const BlockSize = 16 * 1024 * 1024;
-let blocks = [];
-let used = 0; // of the last block
+// The program's output, as it writes it, in a block of memory that is
+// copied to a blob each time it is full and then filled again. The
+// browser keeps blobs outside the page's memory, and on disk once they
+// outgrow what it keeps in memory: a big table's output, and the lines of it
+// the lists keep, cost the page one block however long they are. Where every Stride-th
+// line begins is counted on the way, for the lists to find the lines in
+// sight without reading all that comes before them.
+const BlockSize = 4 * 1024 * 1024;
+const Stride = 64;
+const block = new Uint8Array(BlockSize);
+let output = newOutput();
+
+function newOutput() {
+  return {blobs: [], used: 0, size: 0, lines: 0, starts: [0]};
+}
 
 function written(bytes) {
+  countLines(bytes);
   for (let at = 0; at < bytes.length;) {
-    if (blocks.length === 0 || used === BlockSize) {
-      blocks.push(new Uint8Array(BlockSize));
-      used = 0;
-    }
-    const count = Math.min(BlockSize - used, bytes.length - at);
-    blocks[blocks.length - 1].set(bytes.subarray(at, at + count), used);
-    used += count;
+    const count = Math.min(BlockSize - output.used, bytes.length - at);
+    block.set(bytes.subarray(at, at + count), output.used);
+    output.used += count;
     at += count;
+    if (output.used === BlockSize) {
+      output.blobs.push(new Blob([block]));
+      output.used = 0;
+    }
+  }
+  output.size += bytes.length;
+}
+
+function countLines(bytes) {
+  for (let at = bytes.indexOf(10); at !== -1; at = bytes.indexOf(10, at + 1)) {
+    if (++output.lines % Stride === 0) {
+      output.starts.push(output.size + at + 1);
+    }
   }
 }
 
-// The output's blocks, each full but the last, and none for the next run.
+// The output of the run, and none for the next: its bytes as one blob, how
+// many lines they are and where every Stride-th one begins.
 function takeOutput() {
-  const taken = blocks;
-  if (taken.length > 0) {
-    taken[taken.length - 1] = taken[taken.length - 1].subarray(0, used);
-  }
-  blocks = [];
-  used = 0;
-  return taken;
+  const taken = output;
+  output = newOutput();
+  taken.blobs.push(new Blob([block.subarray(0, taken.used)]));
+  return {blob: new Blob(taken.blobs), lines: taken.lines, starts: Float64Array.from(taken.starts)};
+}
+
+function bytesOf(blob, from = 0, to = blob.size) {
+  return new Uint8Array(new FileReaderSync().readAsArrayBuffer(blob.slice(from, to)));
 }
 
 // The output path is a device, which the program opens, truncates and
@@ -66,17 +85,6 @@ function makeOutputDevice() {
     },
   });
   fs.mkdev(OutputPath, device);
-}
-
-// A small output whole, as one array.
-function joined(parts) {
-  const whole = new Uint8Array(parts.reduce((total, part) => total + part.length, 0));
-  let at = 0;
-  for (const part of parts) {
-    whole.set(part, at);
-    at += part.length;
-  }
-  return whole;
 }
 
 // How far the program has read the table, told to the page a few times a
@@ -140,56 +148,29 @@ function takeFile(path) {
 // never cross to it, nor are decoded there.
 const kept = new Map();
 
-// Where each line begins in the output's blocks, counted over them all,
-// and where the last one ends.
-function lineStarts(parts) {
-  let count = 0;
-  for (const part of parts) {
-    for (let at = part.indexOf(10); at !== -1; at = part.indexOf(10, at + 1)) {
-      ++count;
-    }
-  }
-  const starts = new Uint32Array(count + 1);
-  let line = 0;
-  parts.forEach((part, index) => {
-    for (let at = part.indexOf(10); at !== -1; at = part.indexOf(10, at + 1)) {
-      starts[++line] = index * BlockSize + at + 1;
-    }
-  });
-  return starts;
+function keep(kind, {blob, lines, starts}, shown) {
+  kept.set(kind, {blob, lines, starts, shown});
+  return lines;
 }
 
-// The bytes from one place of the blocks to another: in one block most
-// often, else joined from the two a line crosses.
-function bytesBetween(parts, from, to) {
-  const first = Math.floor(from / BlockSize);
-  const last = Math.floor(Math.max(from, to - 1) / BlockSize);
-  const inBlock = (index) => parts[index].subarray(
-      index === first ? from - index * BlockSize : 0, Math.max(0, to - index * BlockSize));
-  if (first === last) {
-    return inBlock(first);
-  }
-  return joined(Array.from({length: last - first + 1}, (_, i) => inBlock(first + i)));
-}
-
-function byteAt(parts, at) {
-  return parts[Math.floor(at / BlockSize)]?.[at % BlockSize];
-}
-
-function keep(kind, parts, shown) {
-  kept.set(kind, {parts, starts: lineStarts(parts), shown});
-  return kept.get(kind).starts.length - 1;
+// The texts of the lines of a stride, the Stride lines from where
+// starts[stride] says, each without its line break.
+function strideLines({blob, lines, starts}, stride) {
+  const end = stride + 1 < starts.length ? starts[stride + 1] : blob.size;
+  const texts = new TextDecoder().decode(bytesOf(blob, starts[stride], end)).split('\n');
+  return texts.slice(0, Math.min(Stride, lines - stride * Stride));
 }
 
 function linesOf(kind, from, count) {
-  const {parts, starts, shown} = kept.get(kind);
-  const decoder = new TextDecoder();
+  const output = kept.get(kind);
+  const last = Math.min(from + count, output.lines);
   const lines = [];
-  for (let line = from; line < Math.min(from + count, starts.length - 1); ++line) {
-    const text = decoder.decode(bytesBetween(parts, starts[line], starts[line + 1] - 1));
-    lines.push(shown ? shown(text) : text);
+  for (let stride = Math.floor(from / Stride); stride * Stride < last; ++stride) {
+    const texts = strideLines(output, stride);
+    const first = stride * Stride;
+    lines.push(...texts.slice(Math.max(0, from - first), last - first));
   }
-  return lines;
+  return output.shown ? lines.map(output.shown) : lines;
 }
 
 // The engine writes each set of kinds' texts once, and a record's line
@@ -216,31 +197,33 @@ function kindTexts(bytes) {
 
 // The row whose line, a record's line number before its first tab, is the
 // last at or before a line of the table: the records are in its order.
-function lineOfRow(parts, start) {
-  let number = 0;
-  for (let at = start, digit = byteAt(parts, at); digit >= 48 && digit <= 57;
-    digit = byteAt(parts, ++at)) {
-    number = number * 10 + digit - 48;
-  }
-  return number;
-}
-
+// The strides are found by their first lines, a few bytes read of each.
 function rowAt(kind, line) {
-  const {parts, starts} = kept.get(kind);
-  let low = 0;
-  let high = starts.length - 2;
-  if (high < 0) {
+  const output = kept.get(kind);
+  if (output.lines === 0) {
     return -1;
+  }
+  const firstLine = (stride) => Number.parseInt(new TextDecoder().decode(
+      bytesOf(output.blob, output.starts[stride], output.starts[stride] + 16)), 10) || 0;
+  let low = 0;
+  let high = output.starts.length - 1;
+  if (output.starts[high] === output.blob.size) {
+    --high; // the lines end at the last stride's start
   }
   while (low < high) {
     const middle = Math.ceil((low + high) / 2);
-    if (lineOfRow(parts, starts[middle]) <= line) {
+    if (firstLine(middle) <= line) {
       low = middle;
     } else {
       high = middle - 1;
     }
   }
-  return low;
+  const texts = strideLines(output, low);
+  let row = 0;
+  while (row + 1 < texts.length && (Number.parseInt(texts[row + 1], 10) || 0) <= line) {
+    ++row;
+  }
+  return low * Stride + row;
 }
 
 // What the reader decided, as the engine writes it: "NAME\tVALUE" lines,
@@ -255,8 +238,8 @@ function decisions(bytes) {
 }
 
 function answer(message) {
-  const {file, args, describe, records, language, kind, rows, from, count, find, line, half, text} =
-      message;
+  const {file, args, describe, records, language, kind, rows, from, count, find, line, half, text,
+    edited} = message;
   if (file) {
     mountTable(file);
     return {status: 0};
@@ -276,18 +259,22 @@ function answer(message) {
   if (half) {
     const {status, output, messages} =
         runNeedLevel(Module._NeedLevelHalfToFiles, language, [half, text]);
-    return {status, messages, value: new TextDecoder().decode(joined(output))};
+    return {status, messages, value: new TextDecoder().decode(bytesOf(output.blob))};
+  }
+  if (edited) {
+    const {status, output} = runNeedLevel(Module._NeedLevelEditedToFile, language, edited);
+    return {status, fields: new TextDecoder().decode(bytesOf(output.blob)).split('\t')};
   }
   if (describe) {
     const {status, output} = runNeedLevel(Module._NeedLevelDescribeToFile, language, describe);
-    return {status, detected: status === 0 ? decisions(joined(output)) : null};
+    return {status, detected: status === 0 ? decisions(bytesOf(output.blob)) : null};
   }
   const {status, output, messages} = runNeedLevel(Module._NeedLevelRunToFiles, language, args);
   if (kind) {
     return {status, messages, lines: keep(kind, output)};
   }
   // A blob crosses to the page as a handle: the bytes are never copied there.
-  return {status, messages, output: new Blob(output)};
+  return {status, messages, output: output.blob};
 }
 
 onmessage = (event) => {

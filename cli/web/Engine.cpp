@@ -16,7 +16,9 @@
 #include "core/VisibleText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <emscripten/emscripten.h>
 #include <fcntl.h>
@@ -26,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unistd.h>
 #include <variant>
 #include <vector>
@@ -41,6 +44,12 @@ std::vector<std::string> Pieces(std::string_view block) {
         block.remove_prefix(end == std::string_view::npos ? block.size() : end + 1);
     }
     return pieces;
+}
+
+// The whole text as a number of the type, or false.
+template <typename T> bool Number(std::string_view text, T& number) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size();
 }
 
 bool Redirect(const std::string& path, int descriptor) {
@@ -321,6 +330,24 @@ int WriteHalf(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return out ? 0 : 2;
 }
 
+// What a record of a Need gets from halves set by hand, as the records view
+// shows it: "NEEDLEVEL\tKINDS\tLOW MEANING\tHIGH MEANING", the kinds' texts
+// empty where none fits. The halves are numbers WriteHalf gave.
+int WriteEditedLevel(const std::vector<std::string>& args, std::ostream& out) {
+    int32_t need = 0;
+    uint16_t low = 0;
+    uint16_t high = 0;
+    if (args.size() != 3 || !Number(args[0], need) || !Number(args[1], low) ||
+        !Number(args[2], high)) {
+        return 2;
+    }
+    const cli::TKindTexts texts = cli::KindTexts(cli::FittingKinds(need, {low, high}));
+    out << core::PackNeedLevel(low, high) << '\t' << core::VisibleText(texts.Kind) << '\t'
+        << core::VisibleText(texts.Low) << '\t' << core::VisibleText(texts.High);
+    out.flush();
+    return out ? 0 : 2;
+}
+
 } // namespace
 
 // The block holds the output's path, the messages' path, the language of
@@ -395,6 +422,23 @@ extern "C" EMSCRIPTEN_KEEPALIVE int NeedLevelHalfToFiles(const char* block, size
         std::ofstream out(args[0], std::ios::binary | std::ios::trunc);
         std::ofstream err(args[1], std::ios::binary | std::ios::trunc);
         return WriteHalf({args.begin() + 3, args.end()}, out, err);
+    } catch (...) {
+        return 2;
+    }
+}
+
+// The same block, its arguments a record's Need and the low and high half
+// an edit by hand sets; WriteEditedLevel's line in the output's file, 0, or
+// 2 when anything went wrong.
+extern "C" EMSCRIPTEN_KEEPALIVE int NeedLevelEditedToFile(const char* block, size_t size) {
+    try {
+        std::vector<std::string> args = Pieces({block, size});
+        if (args.size() < 3) {
+            return 2;
+        }
+        UseLanguage(args[2]);
+        std::ofstream out(args[0], std::ios::binary | std::ios::trunc);
+        return WriteEditedLevel({args.begin() + 3, args.end()}, out);
     } catch (...) {
         return 2;
     }

@@ -538,6 +538,9 @@ def visible(text):
     return ''.join('\\x%02X' % ord(c) if ord(c) < 32 or ord(c) == 127 else c for c in text)
 
 
+RowPixels = 24  # the height of a list's row
+
+
 class Records(TablesPageTest):
     def expected_records(self, name, key):
         """Each record's line as the records view shows it, from needlevel annotate's table
@@ -621,12 +624,11 @@ class Records(TablesPageTest):
         page.click('#findings .row')
         page.wait_until(lambda: page.focused_record() == '151')
         page.screenshot('finding-opened')
-        # Back to the findings by the keyboard, to the second, and Enter.
+        # Back to the findings by the keyboard, to the finding clicked, the second, and Enter.
         page.press('Tab', chromium.SHIFT)
-        page.press('Tab', chromium.SHIFT)
-        page.assertFocused('findings')
+        page.wait_until(lambda: self.focused_row('findings') == 1)
         page.press('Down')
-        page.press('Down')
+        page.wait_until(lambda: self.focused_row('findings') == 2)
         page.press('Enter')
         page.wait_until(lambda: page.focused_record() == '281')
 
@@ -675,6 +677,28 @@ class Records(TablesPageTest):
                     shown = self.focused_row(list_id)
                     time.sleep(0.1)  # nothing the list does after takes the focus away
                     self.assertEqual(self.focused_row(list_id), shown, key)
+                # Away by Tab and back by Shift+Tab, to the row last focused: one in
+                # sight, and one the wheel scrolled out of it.
+                page.press('End')
+                page.wait_until(lambda: self.focused_row(list_id) == total)
+                for wheel in (0, -RowPixels * total):
+                    page.press('Tab')
+                    page.wait_until(lambda: self.focused_row(list_id) is None)
+                    if wheel:
+                        self.wheel(list_id, wheel)
+                        page.wait_until(lambda: page.js(
+                            "return document.getElementById(arguments[0]).scrollTop", list_id) == 0)
+                    page.press('Tab', chromium.SHIFT)
+                    page.wait_until(lambda: self.focused_row(list_id) == total)
+
+    def wheel(self, list_id, pixels):
+        """The mouse's wheel turned over the list."""
+        x, y = self.page.js("""const r = document.getElementById(arguments[0])
+            .getBoundingClientRect();
+            return [r.left + r.width / 2, r.top + r.height / 2];""", list_id)
+        self.page.cdp('Input.dispatchMouseEvent', type='mouseMoved', x=x, y=y)
+        self.page.cdp('Input.dispatchMouseEvent', type='mouseWheel', x=x, y=y, deltaX=0,
+                      deltaY=pixels)
 
     def top_record(self):
         """The line of the record at the top of the records view."""
@@ -740,6 +764,8 @@ class Records(TablesPageTest):
 
 class HandEdits(TablesPageTest):
     """A record's halves edited in the records view: a rule on its line, before the typed ones."""
+    # Line 7's note once its high half is edited to 45.
+    NOTE = '已手工修改，原为 NeedLevel 2621445，高半部分 40'
 
     def open_items(self):
         page = self.page
@@ -771,6 +797,29 @@ class HandEdits(TablesPageTest):
         page.press('A', CONTROL)
         page.press('Delete')
         page.type_characters(value)
+
+    def annotated(self, need, level):
+        """What annotate says of a record of the Need and NeedLevel: its kind, low half, its
+        meaning, high half and its meaning."""
+        with open(os.path.join(self.folder, 'one.csv'), 'w', encoding='ascii') as table:
+            table.write('Id,Need,NeedLevel\n1,%s,%d\n' % (need, level))
+        out, _, _ = self.reference(['annotate', '--', 'one.csv'])
+        record = next(csv.DictReader(io.StringIO(out.decode('utf-8'), newline='')))
+        return [record[name] for name in ('NeedKind', 'NeedLow', 'NeedLowMeaning', 'NeedHigh',
+                                          'NeedHighMeaning')]
+
+    def assert_edited_shown(self, line, need, low, high, note):
+        """The edited record's row shows the NeedLevel its halves make, with the kind and
+        meanings annotate gives it, and right after the NeedLevel the note of what it was."""
+        page = self.page
+        level = high << 16 | low
+        expected = [str(level)] + self.annotated(need, level)
+        page.wait_until(lambda: [row for row in page.records() if row[0] == line][0][3:9] ==
+                        expected)
+        self.assertEqual(page.js("""const rows = document.querySelectorAll('#records-list .row');
+            const row = Array.from(rows).find(row => row.querySelector('.line').textContent ===
+                                              arguments[0]);
+            return row.querySelector('.level').nextElementSibling.textContent;""", line), note)
 
     def hand_edits(self):
         return self.page.js("""return Array.from(document.querySelectorAll('#hand-edits code'),
@@ -815,11 +864,7 @@ class HandEdits(TablesPageTest):
         page.wait_until(lambda: self.hand_edits() == ['line=7 => high=45'])
         self.assertFalse(page.js("return document.getElementById('record-editor') !== null"))
         page.wait_until(lambda: page.focused_record() == '7')
-        edited = [row for row in page.records() if row[0] == '7'][0]
-        self.assertEqual(edited[5], '5')
-        self.assertEqual(edited[7], '45')
-        self.assertEqual(page.js("""return document.querySelector(
-            '#records-list .row[aria-posinset="5"] .edited').textContent"""), '已手工修改，原为 高半部分 40')
+        self.assert_edited_shown('7', '10', 5, 45, self.NOTE)
         page.screenshot('hand-edit-shown')
         self.saved(['line=7 => high=45'])
         page.screenshot('hand-edit')
@@ -890,6 +935,17 @@ class HandEdits(TablesPageTest):
                          box['bottom'] <= other['top'] or other['bottom'] <= box['top'])
                 self.assertTrue(apart, (box, other))
 
+    def test_an_edited_record_shows_what_it_will_have_on_narrow_and_wide_screens(self):
+        for width in (360, 1000):
+            with self.subTest(width=width):
+                self.page = page = Page(self.browser, width=width, height=740)
+                self.open_items()
+                self.edit('7', 'high', '45')
+                page.press('Enter')
+                page.wait_until(lambda: page.focused_record() == '7')
+                self.assert_edited_shown('7', '10', 5, 45, self.NOTE)
+                page.screenshot('hand-edit-shown-%s-%d' % (self.LANGUAGE, width))
+
     def test_on_a_narrow_screen_the_boxes_and_buttons_are_whole_and_apart(self):
         self.page = page = Page(self.browser, width=360, height=740)
         self.open_items()
@@ -943,21 +999,41 @@ def descendants(pid):
     return found
 
 
-def peak_memory_of_renderers(pid):
-    """The highest resident size (VmHWM, kB) of the browser's page processes."""
-    peak = 0
+def renderers(pid):
+    """The browser's page processes."""
     for child in descendants(pid):
         try:
             with open('/proc/%d/cmdline' % child, 'rb') as cmdline:
-                if b'--type=renderer' not in cmdline.read():
-                    continue
-            with open('/proc/%d/status' % child) as status:
+                if b'--type=renderer' in cmdline.read():
+                    yield child
+        except OSError:
+            continue
+
+
+def peak_memory_of_renderers(pid):
+    """The highest resident size (VmHWM, MB) of the browser's page processes
+    since they started, or since forget_peak_memory."""
+    peak = 0
+    for renderer in renderers(pid):
+        try:
+            with open('/proc/%d/status' % renderer) as status:
                 for line in status:
                     if line.startswith('VmHWM:'):
                         peak = max(peak, int(line.split()[1]))
         except OSError:
             continue
-    return peak
+    return peak // 1024
+
+
+def forget_peak_memory(pid):
+    """Each page process's peak set back to what it holds now, so that the
+    next step's peak is its own."""
+    for renderer in renderers(pid):
+        try:
+            with open('/proc/%d/clear_refs' % renderer, 'w') as clear:
+                clear.write('5')
+        except OSError:
+            continue
 
 
 class BigTable(TablesPageTest):
@@ -975,6 +1051,9 @@ class BigTable(TablesPageTest):
         page.js("""window.longTasks = [];
             new PerformanceObserver(list => longTasks.push(...list.getEntries().map(e => e.duration)))
                 .observe({type: 'longtask', buffered: true});""")
+        browser = self.browser.service.process.pid
+        peaks = {'loaded': peak_memory_of_renderers(browser)}
+        forget_peak_memory(browser)
         started = time.monotonic()
         page.open(path)
         # The bar shows how far the table is read, while it is read.
@@ -985,18 +1064,28 @@ class BigTable(TablesPageTest):
         checked = time.monotonic() - started
         _, err, _ = self.reference(['check', '--format', 'csv', '--', 'big.csv'])
         self.assertEqual(page.text('summary'), err)
+        page.wait_until(lambda: len(page.records()) > 0, timeout=300)
+        peaks['reading'] = peak_memory_of_renderers(browser)
+        forget_peak_memory(browser)
         page.click('#rules')
         page.type_characters('need=10 high=40 => high=45')
+        page.wait_until(lambda: page.text('status').endswith('处修改。'), timeout=300)
+        peaks['preview'] = peak_memory_of_renderers(browser)
+        forget_peak_memory(browser)
         page.click('#save-table')
         table, _, _ = self.reference(['set', '--rule', 'need=10 high=40 => high=45', '--',
                                       'big.csv'])
         self.assertEqual(self.downloaded('big.edited.csv'), table)
+        peaks['save'] = peak_memory_of_renderers(browser)
         longest = max(page.js("return longTasks"), default=0)
         print('\n100 MB table: checked in %.1f s; longest task of the page %.0f ms; '
-              'peak memory of a page process %d MB' % (
-                  checked, longest, peak_memory_of_renderers(self.browser.service.process.pid) // 1024),
-              file=sys.stderr)
+              'peak memory of a page process %s' % (checked, longest, ', '.join(
+                  '%s %d MB' % step for step in peaks.items())), file=sys.stderr)
         self.assertLessEqual(longest, 100)
+        # A big table's records and changes are kept outside the page's own
+        # memory: kept in it, they cost it several times the table.
+        table_mb = os.path.getsize(path) // 2**20
+        self.assertLess(max(peaks.values()), peaks['loaded'] + 2 * table_mb, peaks)
 
 
 class Policy(TablesPageTest):
@@ -1028,6 +1117,16 @@ class English(TablesPageTest):
         self.wait_for_check('items.csv', ['--format', 'csv'])
         self.assertIn('records read', page.text('summary'))
         page.wait_until(lambda: page.text('detected').startswith('Read as: CSV, comma, UTF-8, '))
+
+
+class EnglishHandEdits(TablesPageTest):
+    LANGUAGE = 'en-US'
+    LOCALE = 'en_US.UTF-8'
+    NOTE = 'edited by hand, was NeedLevel 2621445, high half 40'
+    open_items, focus_record, edit = HandEdits.open_items, HandEdits.focus_record, HandEdits.edit
+    annotated, assert_edited_shown = HandEdits.annotated, HandEdits.assert_edited_shown
+    test_an_edited_record_shows_what_it_will_have_on_narrow_and_wide_screens = \
+        HandEdits.test_an_edited_record_shows_what_it_will_have_on_narrow_and_wide_screens
 
 
 class German(TablesPageTest):
