@@ -103,13 +103,14 @@ public:
         asciiValid_ = ChineseConverts(ascii);
         // The commonest pairs, GB2312's hanzi, asked about in one text: where
         // the converter takes them all, a block of them needs no look at each.
-        std::string hanzi;
-        for (unsigned lead = 0xB0; lead <= 0xF7; ++lead) {
-            for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
-                hanzi += {static_cast<char>(lead), static_cast<char>(trail)};
-            }
-        }
-        hanziValid_ = ChineseConverts(hanzi);
+        // So too for the rows before them, punctuation and symbols ("、",
+        // "：", "（") and those left to users, where it takes all of those:
+        // GB18030 does, GBK leaves holes in them.
+        hanziValid_ = ChineseConverts(Pairs(FirstHanziLead, LastHanziLead));
+        firstVectorLead_ =
+            hanziValid_ && ChineseConverts(Pairs(FirstSymbolLead, FirstHanziLead - 1))
+                ? FirstSymbolLead
+                : FirstHanziLead;
         hasFourByte_ = ChineseConverts(FourByteSequence(0));
         hasSupplementary_ =
             hasFourByte_ && ChineseConverts(FourByteSequence(FirstSupplementary)) &&
@@ -145,6 +146,20 @@ public:
 
 private:
     static constexpr size_t BlockSize = 64;
+    static constexpr unsigned FirstSymbolLead = 0xA1;
+    static constexpr unsigned FirstHanziLead = 0xB0;
+    static constexpr unsigned LastHanziLead = 0xF7;
+
+    // Every pair of GB2312's form (trail byte 0xA1 to 0xFE) with a lead in [first, last].
+    static std::string Pairs(unsigned first, unsigned last) {
+        std::string pairs;
+        for (unsigned lead = first; lead <= last; ++lead) {
+            for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
+                pairs += {static_cast<char>(lead), static_cast<char>(trail)};
+            }
+        }
+        return pairs;
+    }
 
     template <bool LineEndsAlone>
     size_t CheckedLength(const unsigned char* data, size_t at, size_t size) const {
@@ -168,7 +183,8 @@ private:
         // One more byte than the block: the second of a pair at its end.
         while (size - at > BlockSize) {
             if (hanziValid_) {
-                at += VectorHanziPrefix({reinterpret_cast<const char*>(data + at), size - at});
+                at += VectorHanziPrefix({reinterpret_cast<const char*>(data + at), size - at},
+                                        static_cast<uint8_t>(firstVectorLead_));
                 if (size - at <= BlockSize) {
                     break;
                 }
@@ -322,7 +338,8 @@ private:
     bool asciiValid_ = false;
     bool hasFourByte_ = false;
     bool hasSupplementary_ = false;
-    bool hanziValid_ = false; // each pair that VectorHanziPrefix takes
+    bool hanziValid_ = false;                   // each pair that VectorHanziPrefix takes
+    unsigned firstVectorLead_ = FirstHanziLead; // the lead it takes them from
 };
 
 const TGb18030Check& Gb18030Check() {

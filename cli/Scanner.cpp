@@ -258,31 +258,24 @@ __attribute__((target("avx2"))) bool Avx2Valid(std::string_view text) {
 struct THanziMasks {
     uint64_t High = 0;   // 0x80 and up
     uint64_t Trails = 0; // 0xA1 to 0xFE
-    uint64_t Leads = 0;  // 0xB0 to 0xF7
+    uint64_t Leads = 0;  // the first lead taken to 0xF7
 };
 
-// Where the block's pairs end, from its masks, or nothing. Bit positions
-// are counted from the block's start, which begins a character, so a run
-// of bytes from 0x80 up is pairs when it has an even length and its leads,
-// the bytes at the run's even offsets, are lead bytes.
-std::optional<size_t> HanziBlockEnd(THanziMasks masks) {
+// Whether the block's last byte is a lead whose trail begins the next
+// block, given whether its own first byte is the trail of such a lead; or
+// nothing where a byte from 0x80 up is not in such pairs. A run of bytes
+// from 0x80 up is pairs when it has an even length and its leads, the
+// bytes at the run's even offsets, are lead bytes; a run that goes on past
+// the block is judged on in the next.
+std::optional<bool> HanziBlockCarries(THanziMasks masks, bool carried) {
     constexpr uint64_t Even = 0x5555555555555555u;
     constexpr uint64_t Odd = ~Even;
     uint64_t high = masks.High;
-    if ((high & ~masks.Trails) != 0) {
+    if ((high & ~masks.Trails) != 0 || (carried && (high & 1) == 0)) {
         return std::nullopt;
     }
-    uint64_t starts = high & ~(high << 1);
-    size_t end = TStructuralScanner::BlockSize;
-    if ((high >> 63) != 0) { // the last run goes on past the block: it is the next block's
-        end = static_cast<size_t>(63 - std::countl_zero(starts));
-        if (end == 0) {
-            return std::nullopt;
-        }
-        const uint64_t before = (uint64_t{1} << end) - 1;
-        high &= before;
-        starts &= before;
-    }
+    high &= ~uint64_t{carried}; // the trail is its lead's; a run may begin after it
+    const uint64_t starts = high & ~(high << 1);
     // Adding a run's start to the run carries through it to the bit just
     // past it: a run's length is even where that bit has its start's parity.
     const uint64_t evenSum = (starts & Even) + high;
@@ -294,7 +287,26 @@ std::optional<size_t> HanziBlockEnd(THanziMasks masks) {
     if ((leads & ~masks.Leads) != 0) {
         return std::nullopt;
     }
-    return end;
+    return (leads >> 63) != 0;
+}
+
+// The blocks of pairs from the start, each block at a fixed step so that
+// its loads wait for no verdict on the one before; a pair that a failing
+// block, or the end, cuts off is left out whole. Inlined, so that the AVX2
+// masks are made inside the loop rather than called for.
+template <THanziMasks (*MasksOf)(const char*, uint8_t)>
+[[gnu::always_inline]] inline size_t HanziPrefix(const char* data, size_t size, uint8_t firstLead) {
+    size_t at = 0;
+    bool carried = false;
+    for (; size - at >= TStructuralScanner::BlockSize; at += TStructuralScanner::BlockSize) {
+        const std::optional<bool> carries =
+            HanziBlockCarries(MasksOf(data + at, firstLead), carried);
+        if (!carries) {
+            break;
+        }
+        carried = *carries;
+    }
+    return at - (carried ? 1 : 0);
 }
 
 // Bit i of a 16-byte part set where its byte lies in [low, high], unsigned.
@@ -304,14 +316,14 @@ uint64_t Sse2InRange(__m128i bytes, uint8_t low, uint8_t high) {
     return static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, clamped)));
 }
 
-THanziMasks Sse2HanziMasks(const char* block) {
+THanziMasks Sse2HanziMasks(const char* block, uint8_t firstLead) {
     THanziMasks masks;
     for (size_t part = 0; part < 4; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
         const unsigned shift = 16 * part;
         masks.High |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(bytes))} << shift;
         masks.Trails |= Sse2InRange(bytes, 0xA1, 0xFE) << shift;
-        masks.Leads |= Sse2InRange(bytes, 0xB0, 0xF7) << shift;
+        masks.Leads |= Sse2InRange(bytes, firstLead, 0xF7) << shift;
     }
     return masks;
 }
@@ -323,7 +335,7 @@ __attribute__((target("avx2"))) uint64_t Avx2InRange(__m256i bytes, uint8_t low,
     return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, clamped)));
 }
 
-__attribute__((target("avx2"))) THanziMasks Avx2HanziMasks(const char* block) {
+__attribute__((target("avx2"))) THanziMasks Avx2HanziMasks(const char* block, uint8_t firstLead) {
     THanziMasks masks;
     for (size_t half = 0; half < 2; ++half) {
         const __m256i bytes =
@@ -331,34 +343,14 @@ __attribute__((target("avx2"))) THanziMasks Avx2HanziMasks(const char* block) {
         const unsigned shift = 32 * half;
         masks.High |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(bytes))} << shift;
         masks.Trails |= Avx2InRange(bytes, 0xA1, 0xFE) << shift;
-        masks.Leads |= Avx2InRange(bytes, 0xB0, 0xF7) << shift;
+        masks.Leads |= Avx2InRange(bytes, firstLead, 0xF7) << shift;
     }
     return masks;
 }
 
-// The blocks of pairs from the start, as VectorHanziPrefix finds them.
-__attribute__((target("avx2"))) size_t Avx2HanziPrefix(const char* data, size_t size) {
-    size_t at = 0;
-    while (size - at >= TStructuralScanner::BlockSize) {
-        const std::optional<size_t> end = HanziBlockEnd(Avx2HanziMasks(data + at));
-        if (!end) {
-            break;
-        }
-        at += *end;
-    }
-    return at;
-}
-
-size_t Sse2HanziPrefix(const char* data, size_t size) {
-    size_t at = 0;
-    while (size - at >= TStructuralScanner::BlockSize) {
-        const std::optional<size_t> end = HanziBlockEnd(Sse2HanziMasks(data + at));
-        if (!end) {
-            break;
-        }
-        at += *end;
-    }
-    return at;
+__attribute__((target("avx2"))) size_t Avx2HanziPrefix(const char* data, size_t size,
+                                                       uint8_t firstLead) {
+    return HanziPrefix<Avx2HanziMasks>(data, size, firstLead);
 }
 
 #endif
@@ -424,14 +416,15 @@ std::optional<bool> VectorUtf8Verdict(std::string_view text) {
     return std::nullopt;
 }
 
-size_t VectorHanziPrefix(std::string_view text) {
+size_t VectorHanziPrefix(std::string_view text, uint8_t firstLead) {
 #ifdef TESSOLVA_X86_VECTORS
     if (vectorPaths) {
-        return HasAvx2() ? Avx2HanziPrefix(text.data(), text.size())
-                         : Sse2HanziPrefix(text.data(), text.size());
+        return HasAvx2() ? Avx2HanziPrefix(text.data(), text.size(), firstLead)
+                         : HanziPrefix<Sse2HanziMasks>(text.data(), text.size(), firstLead);
     }
 #endif
     (void)text;
+    (void)firstLead;
     return 0;
 }
 

@@ -97,13 +97,13 @@ std::optional<bool> VectorUtf8Verdict(std::string_view text);
 // it tell. 0 where there are no vector instructions to do it with.
 size_t VectorUtf8SoundPrefix(std::string_view text);
 
-// How much of a GB18030 text that begins with a character is blocks of 64
-// bytes in which each byte from 0x80 up belongs to a pair of the commonest
-// kind, a lead byte from 0xB0 to 0xF7 and a trail byte from 0xA1 to 0xFE
-// (the hanzi of GB2312), after ASCII or another such pair; a run of pairs
-// that a block cuts off is left to the next. It ends before the first block
-// that breaks the rule or where less than a block is left, and is 0 without
-// vector instructions to tell it by.
-size_t VectorHanziPrefix(std::string_view text);
+// How much of a GB18030 text that begins with a character is ASCII and
+// pairs of the commonest kinds, a lead byte from firstLead to 0xF7 and a
+// trail byte from 0xA1 to 0xFE (GB2312's hanzi from lead 0xB0, its
+// punctuation and symbols and the rows left to users before them), checked
+// in blocks of 64 bytes. It ends at a character's start before the first
+// block that breaks the rule or where less than a block is left, and is 0
+// without vector instructions to tell it by.
+size_t VectorHanziPrefix(std::string_view text, uint8_t firstLead);
 
 } // namespace cli

@@ -79,6 +79,31 @@ TEST(Gb18030Check, EveryTwoByteSequenceInALongText) {
     }
 }
 
+// Every pair of bytes inside runs of pairs longer than a block, which are
+// checked whole, GB2312's punctuation among its hanzi: mid-block after an
+// even and an odd number of ASCII bytes, and cut by a block's end.
+TEST(Gb18030Check, EveryTwoByteSequenceInALongRunOfPairs) {
+    // "（装备：" again and again.
+    std::string run;
+    while (run.size() < 96) {
+        run += Bytes({0xA3, 0xA8, 0xD7, 0xB0, 0xB1, 0xB8, 0xA3, 0xBA});
+    }
+    for (const bool vector : {true, false}) {
+        cli::UseVectorPaths(vector);
+        TVerdicts verdicts;
+        for (unsigned first = 0; first < 256; ++first) {
+            for (unsigned second = 0; second < 256; ++second) {
+                for (const size_t before : {0, 1, 31}) {
+                    verdicts.Check(std::string(before, 'a') + run + Bytes({first, second}) + run +
+                                   "b");
+                }
+            }
+        }
+        cli::UseVectorPaths(true);
+        EXPECT_EQ(verdicts.Disagreement(), "") << (vector ? "vector" : "scalar");
+    }
+}
+
 // Lead, digit, lead, digit: every sequence of the four-byte form, which the
 // converter takes in GB18030 and refuses in GBK.
 TEST(Gb18030Check, EveryFourByteSequence) {
