@@ -1,5 +1,6 @@
 #include "cli/Messages.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace cli {
@@ -18,6 +19,13 @@ bool IsWide(char32_t c) {
 std::string Format(std::string_view pattern, std::initializer_list<std::string_view> values) {
     std::string text;
     for (size_t i = 0; i < pattern.size(); ++i) {
+        // What lies before the next brace is the pattern's own text.
+        const size_t brace = std::min(pattern.find('{', i), pattern.size());
+        text.append(pattern.substr(i, brace - i));
+        i = brace;
+        if (i == pattern.size()) {
+            break;
+        }
         if (pattern.substr(i, 2) == "{{") {
             text += '{';
             ++i;

@@ -80,12 +80,6 @@ void TTableWriter::WriteRecord(const TRecord& record) {
     WriteEnd(record);
 }
 
-void TTableWriter::WriteEnd(const TRecord& record) {
-    if (record.HalfCharacter) {
-        out_.Append(*reader_.OddByte()); // the byte it had, as it was
-    }
-}
-
 TRecordOutput::TRecordOutput(TMode mode, const TSettings& settings, const TTableReader& reader,
                              std::ostream& out)
     : mode_(mode), reader_(reader), sink_(out), writer_(reader, sink_) {
@@ -151,15 +145,9 @@ void TRecordOutput::WriteHeader(const TRecord& header, std::string_view text) {
     }
 }
 
-void TRecordOutput::Write(const TRecord& record, std::span<const std::string_view> pieces,
-                          const std::optional<TChange>& change) {
+void TRecordOutput::WriteElsewhere(const TRecord& record, const std::optional<TChange>& change) {
     switch (mode_) {
-    case TMode::Table:
-        for (const std::string_view piece : pieces) {
-            writer_.Write(piece);
-        }
-        writer_.WriteEnd(record);
-        return;
+    case TMode::Table: // written by Write itself
     case TMode::Findings:
         return;
     case TMode::List:

@@ -48,7 +48,11 @@ public:
     // A record as it was read.
     void WriteRecord(const TRecord& record);
     // What follows a record's text: the half UTF-16 character it ended in, if it did.
-    void WriteEnd(const TRecord& record);
+    void WriteEnd(const TRecord& record) {
+        if (record.HalfCharacter) {
+            out_.Append(*reader_.OddByte()); // the byte it had, as it was
+        }
+    }
     // Appends a text in the reader's form to out as the table's bytes, for
     // what a command writes again and again: it is converted once.
     void Encode(std::string& out, std::string_view text) const;
@@ -96,8 +100,18 @@ public:
         Write(record, std::span(&text, 1), change);
     }
     // The same for a text in pieces, as a command that cuts a record up has it.
+    // Inline for the table itself: every record of a table comes this way.
     void Write(const TRecord& record, std::span<const std::string_view> pieces,
-               const std::optional<TChange>& change = std::nullopt);
+               const std::optional<TChange>& change = std::nullopt) {
+        if (mode_ != TMode::Table) {
+            WriteElsewhere(record, change);
+            return;
+        }
+        for (const std::string_view piece : pieces) {
+            writer_.Write(piece);
+        }
+        writer_.WriteEnd(record);
+    }
     // The header row as it is to be written, in the table's mode only.
     void WriteHeader(const TRecord& header, std::string_view text);
     // For a command that writes each record in pieces, in the table's mode only.
@@ -110,6 +124,8 @@ public:
     bool Withheld() const { return failure_.has_value(); }
 
 private:
+    // Write in the other modes: the change listed or made a statement.
+    void WriteElsewhere(const TRecord& record, const std::optional<TChange>& change);
     void Statement(const TRecord& record, const std::optional<TChange>& change);
     // Why the record's key cannot name its row in a statement, or nothing.
     std::optional<std::string> KeyProblem(const TRecord& record, const TFieldText& key,

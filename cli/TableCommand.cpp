@@ -60,25 +60,10 @@ int64_t EightDigits(const char* digits, size_t count) {
     return static_cast<int64_t>(value & 0xFFFFFFFFu);
 }
 
-// A plain decimal that fits in 32 bits, read in one pass over its digits;
-// NotPlain for any other text. Not an optional, nor a value through a
-// reference: gcc writes either to memory in parts and reads it back whole,
-// a stall on every field. A field of the record's text, whose bytes after
-// it let eight be read at once where there are so many.
-int64_t PlainDecimal(std::string_view text, std::string_view record = {}) {
-    const bool negative = text.starts_with('-');
-    const std::string_view digits = negative ? text.substr(1) : text;
+// PlainDecimal for the fields it does not read eight digits at once.
+int64_t PlainDecimalByDigit(std::string_view digits, bool negative) {
     if (digits.empty()) {
         return NotPlain;
-    }
-    if constexpr (std::endian::native == std::endian::little) {
-        const bool eightReadable =
-            !record.empty() &&
-            std::less_equal<>()(digits.data() + 8, record.data() + record.size());
-        if (digits.size() <= 8 && eightReadable) {
-            const int64_t magnitude = EightDigits(digits.data(), digits.size());
-            return negative && magnitude != NotPlain ? -magnitude : magnitude;
-        }
     }
     // Nine digits never reach the bound, and nearly every field has fewer.
     constexpr size_t Safe = 9;
@@ -110,6 +95,27 @@ int64_t PlainDecimal(std::string_view text, std::string_view record = {}) {
         return NotPlain;
     }
     return negative ? -magnitude : magnitude;
+}
+
+// A plain decimal that fits in 32 bits, read in one pass over its digits;
+// NotPlain for any other text. Not an optional, nor a value through a
+// reference: gcc writes either to memory in parts and reads it back whole,
+// a stall on every field. A field of the record's text, whose bytes after
+// it let eight be read at once where there are so many. Small enough to be
+// inlined where every record reads two: the rest is a call.
+inline int64_t PlainDecimal(std::string_view text, std::string_view record = {}) {
+    const bool negative = text.starts_with('-');
+    const std::string_view digits = negative ? text.substr(1) : text;
+    if constexpr (std::endian::native == std::endian::little) {
+        const bool eightReadable =
+            !record.empty() &&
+            std::less_equal<>()(digits.data() + 8, record.data() + record.size());
+        if (!digits.empty() && digits.size() <= 8 && eightReadable) {
+            const int64_t magnitude = EightDigits(digits.data(), digits.size());
+            return negative && magnitude != NotPlain ? -magnitude : magnitude;
+        }
+    }
+    return PlainDecimalByDigit(digits, negative);
 }
 
 // What is wrong with a number the calculator reads but a database may not.
@@ -438,6 +444,22 @@ int RunOnFile(const TInvocation& invocation, TTableCommand& command, const TTabl
 void TFindings::Report(const TRecord& record, std::string_view message, size_t line) {
     to_ << reader_.Place(&record, line != 0 ? line : record.Line) << message << '\n';
     ++count_;
+}
+
+std::string AddedTextField(TTableReader& reader, std::string_view text) {
+    std::string field(1, reader.Delimiter());
+    if (text.empty() && reader.Escaping()) {
+        field += "\\N";
+    } else {
+        reader.AppendField(field, text);
+    }
+    return field;
+}
+
+TAddedMeaning AddedMeaningOf(TTableReader& reader, uint32_t fitting) {
+    const TKindTexts texts = KindTexts(fitting);
+    return {AddedTextField(reader, texts.Kind) + AddedTextField(reader, texts.Low),
+            AddedTextField(reader, texts.High)};
 }
 
 TRecordOutput::TMode TTableCommand::Mode(const TSettings&) const {

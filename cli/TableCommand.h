@@ -3,8 +3,11 @@
 #include "cli/Command.h"
 #include "cli/Output.h"
 #include "cli/Table.h"
+#include "core/Calculator.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -13,10 +16,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-namespace core {
-struct TRequirementKind;
-}
 
 namespace cli {
 
@@ -123,5 +122,144 @@ inline constexpr size_t AddedLow = 2; // the low half, unsigned decimal
 inline constexpr size_t AddedHighMeaning = 3;
 inline constexpr size_t AddedHigh = 4;      // the high half
 inline constexpr size_t AddedLevelRead = 5; // the NeedLevel as annotate read it
+
+// How annotate writes the fields it adds: the one layout its output has, and
+// the bytes apply compares a record's added fields with to find it left as
+// annotate wrote it.
+
+// How a table writes an ASCII character: as its byte, or as a UTF-16 unit in
+// either byte order.
+enum class TAsciiForm { Byte, Utf16Little, Utf16Big };
+
+template <TAsciiForm Form> constexpr size_t UnitSize = Form == TAsciiForm::Byte ? 1 : 2;
+
+template <TAsciiForm Form> char* PutChar(char* out, char c) {
+    if constexpr (Form == TAsciiForm::Byte) {
+        *out = c;
+    } else {
+        constexpr size_t Low = Form == TAsciiForm::Utf16Little ? 0 : 1; // a unit's low byte
+        out[Low] = c;
+        out[1 - Low] = '\0';
+    }
+    return out + UnitSize<Form>;
+}
+
+template <TAsciiForm Form> char* PutAscii(char* out, std::string_view ascii) {
+    if constexpr (Form == TAsciiForm::Byte) {
+        return std::copy(ascii.begin(), ascii.end(), out);
+    } else {
+        for (const char c : ascii) {
+            out = PutChar<Form>(out, c);
+        }
+        return out;
+    }
+}
+
+// The room a number field takes at most, in units: the delimiter and
+// "-2147483648".
+inline constexpr size_t NumberFieldLength = 12;
+
+// How many decimal digits the number has, without a loop: a loop would guess
+// wrong wherever the numbers' lengths vary from one field to the next. The
+// bits give the digits within one, which the power of ten decides. The
+// powers are static: a local table is copied onto the stack at every call.
+inline size_t DigitCount(uint32_t value) {
+    static constexpr std::array<uint32_t, 10> Powers{
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    const auto low = static_cast<size_t>(std::bit_width(value | 1u) * 1233 >> 12); // log10(2)
+    return low + 1 - ((value | 1u) < Powers[low] ? 1 : 0);
+}
+
+// "00" to "99", for two digits a division.
+inline constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// A number field with its delimiter, written digit by digit where it goes:
+// a call to copy a few bytes costs more than the digits.
+template <TAsciiForm Form> char* PutNumberField(char* out, char delimiter, int32_t value) {
+    constexpr size_t Unit = UnitSize<Form>;
+    out = PutChar<Form>(out, delimiter);
+    uint32_t magnitude = static_cast<uint32_t>(value);
+    if (value < 0) {
+        out = PutChar<Form>(out, '-');
+        magnitude = 0u - magnitude;
+    }
+    char* const end = out + DigitCount(magnitude) * Unit;
+    char* at = end;
+    while (magnitude >= 10) {
+        const size_t pair = 2 * (magnitude % 100);
+        magnitude /= 100;
+        at -= 2 * Unit;
+        PutChar<Form>(at, DigitPairs[pair]);
+        PutChar<Form>(at + Unit, DigitPairs[pair + 1]);
+    }
+    if (at != out) {
+        PutChar<Form>(out, static_cast<char>('0' + magnitude));
+    }
+    return end;
+}
+
+// The text fields annotate adds for a set of kinds that fits a record, each
+// with its delimiter before it: the kind's and the low half's meaning, then
+// the high half's.
+struct TAddedMeaning {
+    std::string KindAndLow;
+    std::string High;
+};
+
+// What annotate adds to a record: the meaning of the kinds that fit it, or,
+// where none does, no meaning; its halves; and its NeedLevel as read.
+struct TAddedValues {
+    const TAddedMeaning* Meaning;
+    core::TNeedLevelHalves Halves;
+    int32_t Level;
+    std::string_view LevelDigits; // the NeedLevel's own digits, or empty to write the number
+};
+
+// The fields annotate adds, written from out on: the meanings as given, in
+// the form they are to be written in; emptyMeaning every field but the
+// NeedLevel read, empty. The room that takes at most is AddedRoom's.
+template <TAsciiForm Form>
+char* PutAddedFields(char* out, char delimiter, const TAddedValues& added,
+                     std::string_view emptyMeaning) {
+    if (added.Meaning) {
+        const TAddedMeaning& meaning = *added.Meaning;
+        out = std::copy(meaning.KindAndLow.begin(), meaning.KindAndLow.end(), out);
+        out = PutNumberField<Form>(out, delimiter, added.Halves.low);
+        out = std::copy(meaning.High.begin(), meaning.High.end(), out);
+        out = PutNumberField<Form>(out, delimiter, added.Halves.high);
+    } else {
+        out = std::copy(emptyMeaning.begin(), emptyMeaning.end(), out);
+    }
+    if (added.LevelDigits.empty()) {
+        return PutNumberField<Form>(out, delimiter, added.Level);
+    }
+    out = PutChar<Form>(out, delimiter);
+    return PutAscii<Form>(out, added.LevelDigits);
+}
+
+template <TAsciiForm Form>
+size_t AddedRoom(const TAddedValues& added, std::string_view emptyMeaning) {
+    constexpr size_t Unit = UnitSize<Form>;
+    const size_t meaning = added.Meaning
+                               ? added.Meaning->KindAndLow.size() + added.Meaning->High.size() +
+                                     2 * Unit * NumberFieldLength
+                               : emptyMeaning.size();
+    return meaning + Unit * (1 + std::max(added.LevelDigits.size(), NumberFieldLength));
+}
+
+// An added text field as annotate writes it, with its delimiter before it,
+// in the reader's form: MySQL's and PostgreSQL's text formats write a field
+// without a value as NULL, which LOAD DATA and COPY take into a column of
+// any type.
+std::string AddedTextField(TTableReader& reader, std::string_view text);
+// The meaning fields of a set of kinds (FittingKinds), in the reader's form.
+TAddedMeaning AddedMeaningOf(TTableReader& reader, uint32_t fitting);
 
 } // namespace cli

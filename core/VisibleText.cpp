@@ -98,6 +98,13 @@ TUtf8Sequence DecodeUtf8(std::string_view text) {
 }
 
 std::string VisibleText(std::string_view text, size_t maxCharacters) {
+    // Printable ASCII, what most names and fields are, shows as it is; every
+    // message that names its file comes here.
+    const bool printableAscii =
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    if (printableAscii && text.size() <= maxCharacters) {
+        return std::string(text);
+    }
     std::string shown;
     shown.reserve(std::min(text.size(), maxCharacters * 4));
     size_t at = 0;

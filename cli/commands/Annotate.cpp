@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -25,10 +24,6 @@ namespace cli {
 
 namespace {
 
-// How the table writes an ASCII character: as its byte, or as a UTF-16
-// unit in either byte order.
-enum class TAsciiForm { Byte, Utf16Little, Utf16Big };
-
 TAsciiForm AsciiFormOf(TTextEncoding encoding) {
     switch (encoding) {
     case TTextEncoding::Utf16LittleEndian:
@@ -37,30 +32,6 @@ TAsciiForm AsciiFormOf(TTextEncoding encoding) {
         return TAsciiForm::Utf16Big;
     default:
         return TAsciiForm::Byte;
-    }
-}
-
-template <TAsciiForm Form> constexpr size_t UnitSize = Form == TAsciiForm::Byte ? 1 : 2;
-
-template <TAsciiForm Form> char* PutChar(char* out, char c) {
-    if constexpr (Form == TAsciiForm::Byte) {
-        *out = c;
-    } else {
-        constexpr size_t Low = Form == TAsciiForm::Utf16Little ? 0 : 1; // a unit's low byte
-        out[Low] = c;
-        out[1 - Low] = '\0';
-    }
-    return out + UnitSize<Form>;
-}
-
-template <TAsciiForm Form> char* PutAscii(char* out, std::string_view ascii) {
-    if constexpr (Form == TAsciiForm::Byte) {
-        return std::copy(ascii.begin(), ascii.end(), out);
-    } else {
-        for (const char c : ascii) {
-            out = PutChar<Form>(out, c);
-        }
-        return out;
     }
 }
 
@@ -73,55 +44,6 @@ template <TAsciiForm Form> char* PutLineEnd(char* out, std::string_view lineEnd)
         }
     }
     return out;
-}
-
-// The longest number field: the delimiter and "-2147483648".
-constexpr size_t NumberFieldLength = 12;
-
-// "00" to "99", for two digits a division.
-constexpr std::array<char, 200> DigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (size_t i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}();
-
-// How many decimal digits the number has, without a loop: a loop would guess
-// wrong wherever the numbers' lengths vary from one field to the next. The
-// bits give the digits within one, which the power of ten decides. The
-// powers are static: a local table is copied onto the stack at every call.
-size_t DigitCount(uint32_t value) {
-    static constexpr std::array<uint32_t, 10> Powers{
-        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-    const auto low = static_cast<size_t>(std::bit_width(value | 1u) * 1233 >> 12); // log10(2)
-    return low + 1 - ((value | 1u) < Powers[low] ? 1 : 0);
-}
-
-// A number field with its delimiter, written digit by digit where it goes:
-// a call to copy a few bytes costs more than the digits.
-template <TAsciiForm Form> char* PutNumberField(char* out, char delimiter, int32_t value) {
-    constexpr size_t Unit = UnitSize<Form>;
-    out = PutChar<Form>(out, delimiter);
-    uint32_t magnitude = static_cast<uint32_t>(value);
-    if (value < 0) {
-        out = PutChar<Form>(out, '-');
-        magnitude = 0u - magnitude;
-    }
-    char* const end = out + DigitCount(magnitude) * Unit;
-    char* at = end;
-    while (magnitude >= 10) {
-        const size_t pair = 2 * (magnitude % 100);
-        magnitude /= 100;
-        at -= 2 * Unit;
-        PutChar<Form>(at, DigitPairs[pair]);
-        PutChar<Form>(at + Unit, DigitPairs[pair + 1]);
-    }
-    if (at != out) {
-        PutChar<Form>(out, static_cast<char>('0' + magnitude));
-    }
-    return end;
 }
 
 bool IsDigits(std::string_view text) {
@@ -144,8 +66,8 @@ std::string_view DigitsToKeep(std::string_view levelField) {
 class TAddedFields {
 public:
     TAddedFields(TTableReader& reader, TTableWriter& writer)
-        : reader_(reader), writer_(writer), escaping_(reader.Escaping()),
-          delimiter_(reader.Delimiter()), form_(AsciiFormOf(reader.Encoding())) {
+        : reader_(reader), writer_(writer), delimiter_(reader.Delimiter()),
+          form_(AsciiFormOf(reader.Encoding())) {
         const std::string empty = Encoded({});
         for (size_t i = 0; i < AddedLevelRead; ++i) {
             emptyMeaning_ += empty;
@@ -177,8 +99,8 @@ public:
         const TRequirement& requirement = classified.Requirement;
         const core::TNeedLevelHalves halves = core::UnpackNeedLevel(requirement.Level);
         const uint32_t fitting = FittingKinds(classified.Kinds, halves);
-        const TAdded added{fitting == 0 ? nullptr : &MeaningOf(fitting), halves, requirement.Level,
-                           DigitsToKeep(levelField)};
+        const TAddedValues added{fitting == 0 ? nullptr : &MeaningOf(fitting), halves,
+                                 requirement.Level, DigitsToKeep(levelField)};
         switch (form_) {
         case TAsciiForm::Byte:
             Put<TAsciiForm::Byte>(record, added);
@@ -195,33 +117,13 @@ public:
     }
 
 private:
-    // The text fields of a set of kinds, each with its delimiter before it,
-    // in the table's bytes: the kind's and the low half's, then the high half's.
-    struct TMeaning {
-        std::string KindAndLow;
-        std::string High;
-    };
-
-    // What is added to one record that a kind fits, or, without a meaning, none does.
-    struct TAdded {
-        const TMeaning* Meaning;
-        core::TNeedLevelHalves Halves;
-        int32_t Level;
-        std::string_view LevelDigits; // the NeedLevel's own digits, or empty to write the number
-    };
-
     // The record with its added fields and line end, in one piece of the
     // output where they fit in one, as nearly every record does.
-    template <TAsciiForm Form> void Put(const TRecord& record, const TAdded& added) {
+    template <TAsciiForm Form> void Put(const TRecord& record, const TAddedValues& added) {
         constexpr size_t Unit = UnitSize<Form>;
         const std::string_view body = record.Body();
-        const size_t meaning = added.Meaning
-                                   ? added.Meaning->KindAndLow.size() + added.Meaning->High.size() +
-                                         2 * Unit * NumberFieldLength
-                                   : emptyMeaning_.size();
-        const size_t level = Unit * (1 + std::max(added.LevelDigits.size(), NumberFieldLength));
-        const size_t size =
-            (Unit == 1 ? body.size() : 0) + meaning + level + Unit * record.LineEnd.size();
+        const size_t size = (Unit == 1 ? body.size() : 0) + AddedRoom<Form>(added, emptyMeaning_) +
+                            Unit * record.LineEnd.size();
         if (size > TOutputSink::BlockSize) {
             PutInPieces(record, added);
             return;
@@ -233,27 +135,13 @@ private:
         if constexpr (Unit == 1) {
             out = std::copy(body.begin(), body.end(), out);
         }
-        if (added.Meaning) {
-            out =
-                std::copy(added.Meaning->KindAndLow.begin(), added.Meaning->KindAndLow.end(), out);
-            out = PutNumberField<Form>(out, delimiter_, added.Halves.low);
-            out = std::copy(added.Meaning->High.begin(), added.Meaning->High.end(), out);
-            out = PutNumberField<Form>(out, delimiter_, added.Halves.high);
-        } else {
-            out = std::copy(emptyMeaning_.begin(), emptyMeaning_.end(), out);
-        }
-        if (added.LevelDigits.empty()) {
-            out = PutNumberField<Form>(out, delimiter_, added.Level);
-        } else {
-            out = PutChar<Form>(out, delimiter_);
-            out = PutAscii<Form>(out, added.LevelDigits);
-        }
+        out = PutAddedFields<Form>(out, delimiter_, added, emptyMeaning_);
         out = PutLineEnd<Form>(out, record.LineEnd);
         writer_.Advance(out);
     }
 
     // The same for a record too long for one piece.
-    void PutInPieces(const TRecord& record, const TAdded& added) {
+    void PutInPieces(const TRecord& record, const TAddedValues& added) {
         writer_.Write(record.Body());
         if (added.Meaning) {
             writer_.WriteEncoded(added.Meaning->KindAndLow);
@@ -272,18 +160,10 @@ private:
         writer_.WriteAscii(record.LineEnd);
     }
 
-    // A field with its delimiter before it, in the table's bytes.
+    // An added text field in the table's bytes.
     std::string Encoded(std::string_view field) {
-        std::string text(1, delimiter_);
-        // MySQL's and PostgreSQL's text formats write a field without a value
-        // as NULL, which LOAD DATA and COPY take into a column of any type.
-        if (field.empty() && escaping_) {
-            text += "\\N";
-        } else {
-            reader_.AppendField(text, field);
-        }
         std::string encoded;
-        writer_.Encode(encoded, text);
+        writer_.Encode(encoded, AddedTextField(reader_, field));
         return encoded;
     }
 
@@ -298,21 +178,24 @@ private:
         writer_.WriteEnd(record);
     }
 
-    const TMeaning& MeaningOf(uint32_t fitting) {
+    // The meaning fields of a set of kinds in the table's bytes.
+    const TAddedMeaning& MeaningOf(uint32_t fitting) {
         return meanings_.Get(fitting, [&](uint32_t kinds) {
-            const TKindTexts texts = KindTexts(kinds);
-            return TMeaning{Encoded(texts.Kind) + Encoded(texts.Low), Encoded(texts.High)};
+            const TAddedMeaning meaning = AddedMeaningOf(reader_, kinds);
+            TAddedMeaning encoded;
+            writer_.Encode(encoded.KindAndLow, meaning.KindAndLow);
+            writer_.Encode(encoded.High, meaning.High);
+            return encoded;
         });
     }
 
     TTableReader& reader_;
     TTableWriter& writer_;
-    bool escaping_;
     char delimiter_;
     TAsciiForm form_;
     std::string emptyFields_;  // every added field, empty
     std::string emptyMeaning_; // those but NeedLevelRead
-    TByKindSet<TMeaning> meanings_;
+    TByKindSet<TAddedMeaning> meanings_;
 };
 
 // A column of the name of one annotate adds would make the table ambiguous,

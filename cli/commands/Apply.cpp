@@ -47,6 +47,9 @@ struct TAddedLayout {
     // Without a header, a first record too short for its own Need and
     // NeedLevel: annotate added only empty fields to the records like it.
     bool NoOwnFields = false;
+    // Where annotate's fields are the last of each record, in its order, as
+    // it writes them: the first of them.
+    std::optional<size_t> TrailingFrom{};
 };
 
 // A number of an added field: nothing when the field is empty or NULL, else
@@ -147,7 +150,23 @@ std::string Names(const std::vector<std::string_view>& names) {
     return joined;
 }
 
+// Where annotate's fields are the last ones, in its order: the first of them.
+std::optional<size_t> TrailingAdded(const TAddedLayout& layout) {
+    const size_t count = layout.IsAdded.size();
+    if (count <= AddedColumns.size()) {
+        return std::nullopt;
+    }
+    const size_t first = count - AddedColumns.size();
+    for (size_t added = 0; added < AddedColumns.size(); ++added) {
+        if (layout.Columns[added] != first + added) {
+            return std::nullopt;
+        }
+    }
+    return first;
+}
+
 void FindCuts(TAddedLayout& layout, size_t levelColumn) {
+    layout.TrailingFrom = TrailingAdded(layout);
     bool onlyAddedBefore = true;
     for (size_t column = 0; column < layout.IsAdded.size(); ++column) {
         const bool added = layout.IsAdded[column];
@@ -330,7 +349,7 @@ public:
         }
         std::optional<TChange> change;
         std::string level;
-        if (classified.Class != TClass::Unreadable) {
+        if (classified.Class != TClass::Unreadable && !AsAnnotated(run.Reader, classified)) {
             if (TEdit edit; Edit(run, classified, firstWithoutHeader, edit)) {
                 change = ChangeOf({classified.Requirement.Need, edit.Was}, edit.After);
                 level = core::IntToStr(edit.After);
@@ -370,6 +389,39 @@ private:
         run.Output.Write(record,
                          std::string(record.Text.substr(0, start)) + std::string(record.LineEnd));
         return true;
+    }
+
+    // Whether the record's added fields are the bytes annotate writes for its
+    // Need and NeedLevel as they are now, as in a record nobody edited: its
+    // NeedLevel stays, as Edit would find with no finding. Most records are
+    // so, told here by one comparison where Edit reads every field.
+    bool AsAnnotated(TTableReader& reader, const TClassifiedRecord& classified) {
+        if (!layout_->TrailingFrom ||
+            (classified.Class != TClass::Kinds && classified.Class != TClass::OtherCode)) {
+            return false;
+        }
+        const TRecord& record = classified.Record;
+        const int32_t level = classified.Requirement.Level;
+        const core::TNeedLevelHalves halves = core::UnpackNeedLevel(level);
+        const uint32_t fitting = FittingKinds(classified.Kinds, halves);
+        const TAddedValues added{
+            fitting == 0 ? nullptr : &AnnotatedMeaning(reader, fitting), halves, level, {}};
+        if (emptyMeaning_.empty()) {
+            for (size_t i = 0; i < AddedLevelRead; ++i) {
+                emptyMeaning_ += AddedTextField(reader, {});
+            }
+        }
+        expected_.resize(AddedRoom<TAsciiForm::Byte>(added, emptyMeaning_));
+        const char* const end = PutAddedFields<TAsciiForm::Byte>(
+            expected_.data(), reader.Delimiter(), added, emptyMeaning_);
+        const size_t from = record.Fields[*layout_->TrailingFrom].Begin - 1; // at the delimiter
+        return record.Body().substr(from) ==
+               std::string_view(expected_.data(), static_cast<size_t>(end - expected_.data()));
+    }
+
+    const TAddedMeaning& AnnotatedMeaning(TTableReader& reader, uint32_t fitting) {
+        return annotatedMeanings_.Get(
+            fitting, [&](uint32_t kinds) { return AddedMeaningOf(reader, kinds); });
     }
 
     // The NeedLevel the record held when annotated and the one it is to
@@ -502,6 +554,12 @@ private:
     std::vector<std::string_view> pieces_;
     std::string field_;
     TByKindSet<TWrittenKinds> writtenKinds_;
+    // What annotate writes, in the reader's form: the meanings of each set of
+    // kinds, the fields of a record no kind fits, and the added fields of the
+    // record being read.
+    TByKindSet<TAddedMeaning> annotatedMeanings_;
+    std::string emptyMeaning_;
+    std::string expected_;
 };
 
 int Run(const TInvocation& invocation) {

@@ -786,7 +786,12 @@ foreach(row
         "level_read_blank|1,Sword,10,2621440,${kind10},0,${high10},45, 2621440|1,Sword,10,2621440|<stdin>:2: Idx 1: NeedLevelRead: ' 2621440' is not a NeedLevel, a 32-bit integer\n|0"
         "cell_added|1,Sword,10,2621440,${kind10},0,${high10},45,2621440,|1,Sword,10,2621440,${kind10},0,${high10},45,2621440,|<stdin>:2: Idx 1: has 11 fields, the header 10\n|0"
         "cell_deleted|1,Sword,10,2621440,${kind10},${high10},45,2621440|1,Sword,10,2621440,${kind10},${high10},45,2621440|<stdin>:2: Idx 1: has 9 fields, the header 10\n|0"
-        "half_out_of_range|1,Sword,10,2621440,${kind10},0,${high10},65536,2621440|1,Sword,10,2621440|<stdin>:2: Idx 1: NeedHigh: '65536' is not a half of NeedLevel, a number from 0 to 65535\n|0")
+        "half_out_of_range|1,Sword,10,2621440,${kind10},0,${high10},65536,2621440|1,Sword,10,2621440|<stdin>:2: Idx 1: NeedHigh: '65536' is not a half of NeedLevel, a number from 0 to 65535\n|0"
+        # Edits in a record's last bytes: a NeedLevel read that is no longer
+        # the NeedLevel, which counts as the NeedLevel edited, or no number.
+        "level_read_last_digit_edited|1,Sword,10,2621440,${kind10},0,${high10},40,2621441|1,Sword,10,2621440||1"
+        "level_read_digit_added|1,Sword,10,2621440,${kind10},0,${high10},40,26214400|1,Sword,10,2621440||1"
+        "level_read_letter_added|1,Sword,10,2621440,${kind10},0,${high10},40,2621440x|1,Sword,10,2621440|<stdin>:2: Idx 1: NeedLevelRead: '2621440x' is not a NeedLevel, a 32-bit integer\n|0")
     string(REPLACE "|" ";" row "${row}")
     list(GET row 0 name)
     list(GET row 1 edited)
