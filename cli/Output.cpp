@@ -153,13 +153,28 @@ void TRecordOutput::WriteElsewhere(const TRecord& record, const std::optional<TC
     case TMode::List:
         if (change) {
             Out() << reader_.Place(&record, record.Line) << "NeedLevel " << change->Before << " -> "
-                  << change->After << " (" << ChangeDetail(*change) << ")\n";
+                  << change->After << " (" << CachedDetail(*change) << ")\n";
         }
         return;
     case TMode::Sql:
         Statement(record, change);
         return;
     }
+}
+
+const std::string& TRecordOutput::CachedDetail(const TChange& change) {
+    constexpr size_t Most = 4096; // kept at a time: a table of many codes starts afresh
+    if (change.Need != detailsNeed_ || details_.size() == Most) {
+        details_.clear();
+        detailsNeed_ = change.Need;
+    }
+    const uint64_t key =
+        uint64_t{static_cast<uint32_t>(change.Before)} << 32 | static_cast<uint32_t>(change.After);
+    const auto [found, added] = details_.try_emplace(key);
+    if (added) {
+        found->second = ChangeDetail(change);
+    }
+    return found->second;
 }
 
 std::optional<std::string> TRecordOutput::KeyProblem(const TRecord& record, const TFieldText& key,

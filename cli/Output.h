@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace cli {
@@ -127,6 +128,7 @@ private:
     // Write in the other modes: the change listed or made a statement.
     void WriteElsewhere(const TRecord& record, const std::optional<TChange>& change);
     void Statement(const TRecord& record, const std::optional<TChange>& change);
+    const std::string& CachedDetail(const TChange& change); // ChangeDetail's, remembered
     // Why the record's key cannot name its row in a statement, or nothing.
     std::optional<std::string> KeyProblem(const TRecord& record, const TFieldText& key,
                                           bool changed);
@@ -141,6 +143,10 @@ private:
     std::vector<std::string> statements_;
     TKeyRegister keys_;
     std::optional<std::string> failure_; // the first reason the statements cannot be written
+    // --list's detail of each change seen, by its Need, Before and After: a
+    // rule changes many records alike, and the detail takes a dozen strings.
+    std::unordered_map<uint64_t, std::string> details_;
+    int32_t detailsNeed_ = 0; // the Need the details are of
 };
 
 } // namespace cli
