@@ -1069,7 +1069,9 @@ class BigTable(TablesPageTest):
         forget_peak_memory(browser)
         page.click('#rules')
         page.type_characters('need=10 high=40 => high=45')
+        started = time.monotonic()
         page.wait_until(lambda: page.text('status').endswith('处修改。'), timeout=300)
+        previewed = time.monotonic() - started
         peaks['preview'] = peak_memory_of_renderers(browser)
         forget_peak_memory(browser)
         page.click('#save-table')
@@ -1078,8 +1080,9 @@ class BigTable(TablesPageTest):
         self.assertEqual(self.downloaded('big.edited.csv'), table)
         peaks['save'] = peak_memory_of_renderers(browser)
         longest = max(page.js("return longTasks"), default=0)
-        print('\n100 MB table: checked in %.1f s; longest task of the page %.0f ms; '
-              'peak memory of a page process %s' % (checked, longest, ', '.join(
+        print('\n100 MB table: checked in %.1f s; every record changed in the preview %.1f s '
+              'after the rule was typed; longest task of the page %.0f ms; '
+              'peak memory of a page process %s' % (checked, previewed, longest, ', '.join(
                   '%s %d MB' % step for step in peaks.items())), file=sys.stderr)
         self.assertLessEqual(longest, 100)
         # A big table's records and changes are kept outside the page's own
