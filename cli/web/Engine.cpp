@@ -348,24 +348,36 @@ int WriteEditedLevel(const std::vector<std::string>& args, std::ostream& out) {
     return out ? 0 : 2;
 }
 
+// The frame of every entry point: the block's pieces (2 unless there are
+// at least least of them), the messages in the language the third names,
+// and run's status, or 2 when anything at all went wrong: nothing escapes
+// to the worker's script.
+template <class TRun> int Entry(const char* block, size_t size, size_t least, TRun run) {
+    try {
+        std::vector<std::string> args = Pieces({block, size});
+        if (args.size() < least) {
+            return 2;
+        }
+        UseLanguage(args[2]);
+        return run(args);
+    } catch (...) {
+        return 2;
+    }
+}
+
 } // namespace
 
 // The block holds the output's path, the messages' path, the language of
 // the messages and then needlevel's arguments. Returns needlevel's status,
-// or 2 when the files could not be made or anything at all went wrong:
-// nothing escapes to the worker's script.
+// or 2 when the files could not be made or anything at all went wrong.
 extern "C" EMSCRIPTEN_KEEPALIVE int NeedLevelRunToFiles(const char* block, size_t size) {
-    try {
-        std::vector<std::string> args = Pieces({block, size});
-        if (args.size() < 3 || !Redirect(args[0], 1) || !Redirect(args[1], 2)) {
+    return Entry(block, size, 3, [](std::vector<std::string>& args) {
+        if (!Redirect(args[0], 1) || !Redirect(args[1], 2)) {
             return 2;
         }
-        UseLanguage(args[2]);
         args.erase(args.begin(), args.begin() + 3);
         return cli::RunNeedLevelOnStandardStreams(args);
-    } catch (...) {
-        return 2;
-    }
+    });
 }
 
 // The same block; writes to the output's file what the table reader
@@ -373,18 +385,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int NeedLevelRunToFiles(const char* block, size_
 // columns) instead of running it. 0 when it did, 2 when the table cannot be
 // read so.
 extern "C" EMSCRIPTEN_KEEPALIVE int NeedLevelDescribeToFile(const char* block, size_t size) {
-    try {
-        std::vector<std::string> args = Pieces({block, size});
-        if (args.size() < 3) {
-            return 2;
-        }
-        UseLanguage(args[2]);
+    return Entry(block, size, 3, [](std::vector<std::string>& args) {
         const std::string output = args[0];
         args.erase(args.begin(), args.begin() + 3);
         return DescribeTable(args, output) ? 0 : 2;
-    } catch (...) {
-        return 2;
-    }
+    });
 }
 
 // The same block, needlevel's arguments after a path for the kinds' texts;
@@ -393,53 +398,31 @@ extern "C" EMSCRIPTEN_KEEPALIVE int NeedLevelDescribeToFile(const char* block, s
 // (TRecordLines), and needlevel's messages to the messages' file.
 // needlevel's status, or 2.
 extern "C" EMSCRIPTEN_KEEPALIVE int NeedLevelRecordsToFiles(const char* block, size_t size) {
-    try {
-        std::vector<std::string> args = Pieces({block, size});
-        if (args.size() < 4) {
-            return 2;
-        }
-        UseLanguage(args[2]);
+    return Entry(block, size, 4, [](std::vector<std::string>& args) {
         std::ofstream lines(args[0], std::ios::binary | std::ios::trunc);
         std::ofstream err(args[1], std::ios::binary | std::ios::trunc);
         std::ofstream kinds(args[3], std::ios::binary | std::ios::trunc);
-        const std::vector<std::string> commandLine(args.begin() + 4, args.end());
-        return WriteRecordLines(commandLine, lines, kinds, err);
-    } catch (...) {
-        return 2;
-    }
+        return WriteRecordLines({args.begin() + 4, args.end()}, lines, kinds, err);
+    });
 }
 
 // The same block, its arguments a half's name ("low" or "high") and the text
 // typed for it; 0 and the number in the output's file when a rule could set
 // the half to it, 1 and the reason when not, 2 when anything went wrong.
 extern "C" EMSCRIPTEN_KEEPALIVE int NeedLevelHalfToFiles(const char* block, size_t size) {
-    try {
-        std::vector<std::string> args = Pieces({block, size});
-        if (args.size() < 3) {
-            return 2;
-        }
-        UseLanguage(args[2]);
+    return Entry(block, size, 3, [](std::vector<std::string>& args) {
         std::ofstream out(args[0], std::ios::binary | std::ios::trunc);
         std::ofstream err(args[1], std::ios::binary | std::ios::trunc);
         return WriteHalf({args.begin() + 3, args.end()}, out, err);
-    } catch (...) {
-        return 2;
-    }
+    });
 }
 
 // The same block, its arguments a record's Need and the low and high half
 // an edit by hand sets; WriteEditedLevel's line in the output's file, 0, or
 // 2 when anything went wrong.
 extern "C" EMSCRIPTEN_KEEPALIVE int NeedLevelEditedToFile(const char* block, size_t size) {
-    try {
-        std::vector<std::string> args = Pieces({block, size});
-        if (args.size() < 3) {
-            return 2;
-        }
-        UseLanguage(args[2]);
+    return Entry(block, size, 3, [](std::vector<std::string>& args) {
         std::ofstream out(args[0], std::ios::binary | std::ios::trunc);
         return WriteEditedLevel({args.begin() + 3, args.end()}, out);
-    } catch (...) {
-        return 2;
-    }
+    });
 }
