@@ -68,15 +68,8 @@ int64_t PlainDecimalByDigit(std::string_view digits, bool negative) {
     // Nine digits never reach the bound, and nearly every field has fewer.
     constexpr size_t Safe = 9;
     if (digits.size() <= Safe) {
-        int64_t magnitude = 0;
-        for (const char c : digits) {
-            const auto digit = static_cast<unsigned char>(c - '0');
-            if (digit > 9) {
-                return NotPlain;
-            }
-            magnitude = magnitude * 10 + digit;
-        }
-        return negative ? -magnitude : magnitude;
+        const int64_t magnitude = DigitsValue(digits);
+        return magnitude < 0 ? NotPlain : negative ? -magnitude : magnitude;
     }
     // The magnitude of the most negative value, past which no digit may go.
     constexpr int64_t Bound = int64_t{1} << 31;

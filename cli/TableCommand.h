@@ -123,6 +123,21 @@ inline constexpr size_t AddedHighMeaning = 3;
 inline constexpr size_t AddedHigh = 4;      // the high half
 inline constexpr size_t AddedLevelRead = 5; // the NeedLevel as annotate read it
 
+// The value of a text of decimal digits alone, few enough (at most 18) that
+// no bound is passed, or -1 where a byte is no digit. Read here without a
+// library call: every record's numbers come this way.
+inline int64_t DigitsValue(std::string_view digits) {
+    int64_t value = 0;
+    for (const char c : digits) {
+        const auto digit = static_cast<unsigned char>(c - '0');
+        if (digit > 9) {
+            return -1;
+        }
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
 // How annotate writes the fields it adds: the one layout its output has, and
 // the bytes apply compares a record's added fields with to find it left as
 // annotate wrote it.

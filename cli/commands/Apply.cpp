@@ -64,20 +64,12 @@ TNumber NotANumber(std::string_view name, std::string_view text, const char* wha
     return {true, 0, Format(_("{0}: '{1}' is not {2}"), {name, core::VisibleText(text), _(what)})};
 }
 
-// Digits alone, as annotate writes its numbers, few enough that no bound is
-// passed: read here without a library call.
+// Digits alone, as annotate writes its numbers, few enough that no bound is passed.
 bool ReadDigits(std::string_view text, int64_t& value) {
     constexpr size_t Safe = 18;
-    if (text.empty() || text.size() > Safe) {
+    const int64_t read = text.empty() || text.size() > Safe ? -1 : DigitsValue(text);
+    if (read < 0) {
         return false;
-    }
-    int64_t read = 0;
-    for (const char c : text) {
-        const auto digit = static_cast<unsigned char>(c - '0');
-        if (digit > 9) {
-            return false;
-        }
-        read = read * 10 + digit;
     }
     value = read;
     return true;
