@@ -40,11 +40,11 @@ public:
     TStructuralScanner(const bool (&special)[256], char delimiter);
 
     // The first special byte in data[at, size) that is not the delimiter, or
-    // size when there is none. Each delimiter on the way is handed to
-    // field(position): a block's run of them is split off without a look at
-    // each byte.
-    template <typename TField>
-    size_t NextPastDelimiters(const char* data, size_t at, size_t size, TField&& field) {
+    // size when there is none. The delimiters on the way are handed to
+    // fields(mask, base) a block's run at a time, bit i of mask standing for
+    // one at base + i, without a look at each byte.
+    template <typename TFields>
+    size_t NextPastDelimiters(const char* data, size_t at, size_t size, TFields&& fields) {
         while (at < size) {
             const uintptr_t offset = reinterpret_cast<uintptr_t>(data + at) - blockBegin_;
             if (offset >= blockLength_) {
@@ -56,8 +56,8 @@ public:
             if (others != 0) {
                 delimiters &= (others & (~others + 1)) - 1; // those before the first other stop
             }
-            for (; delimiters != 0; delimiters &= delimiters - 1) {
-                field(at + static_cast<size_t>(std::countr_zero(delimiters)));
+            if (delimiters != 0) {
+                fields(delimiters, at);
             }
             if (others != 0) {
                 return at + static_cast<size_t>(std::countr_zero(others));

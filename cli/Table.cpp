@@ -5,6 +5,7 @@
 #include "core/Calculator.h"
 
 #include <algorithm>
+#include <bit>
 #include <ostream>
 #include <utility>
 
@@ -416,6 +417,16 @@ bool TTableReader::Scan(TRecord& record) {
     size_t lines = 0; // line ends inside the record
     bool quoted = false;
     size_t escaped = std::string_view::npos; // the byte the last backslash escaped
+    const auto endFields = [&](uint64_t delimiters, size_t base) {
+        size_t* const first = record.Fields.Room(TStructuralScanner::BlockSize);
+        size_t* end = first;
+        do {
+            *end++ = base + static_cast<size_t>(std::countr_zero(delimiters));
+            delimiters &= delimiters - 1;
+        } while (delimiters != 0);
+        fieldBegin = end[-1] + 1;
+        record.Fields.Took(static_cast<size_t>(end - first));
+    };
     while (true) {
         const std::string_view text = input_.Text();
         const char* const data = text.data();
@@ -424,11 +435,8 @@ bool TTableReader::Scan(TRecord& record) {
         bool needMore = false;
         while (at < size) {
             // Inside quotes a delimiter is text; outside them it only ends a field.
-            at = quoted ? scanner_->NextPastDelimiters(data, at, size, [](size_t) {})
-                        : scanner_->NextPastDelimiters(data, at, size, [&](size_t delimiter) {
-                              record.Fields.push_back({fieldBegin, delimiter});
-                              fieldBegin = delimiter + 1;
-                          });
+            at = quoted ? scanner_->NextPastDelimiters(data, at, size, [](uint64_t, size_t) {})
+                        : scanner_->NextPastDelimiters(data, at, size, endFields);
             if (at == size) {
                 break;
             }
@@ -473,8 +481,8 @@ bool TTableReader::Scan(TRecord& record) {
                 continue;
             }
             if (c == '\r' || c == '\n') {
-                size_t length = 0;
-                if (LineEndAt(text, at, ended, length) == TLineEnd::NeedMore) {
+                size_t length = 1; // a "\n", as nearly every line ends
+                if (c == '\r' && LineEndAt(text, at, ended, length) == TLineEnd::NeedMore) {
                     needMore = true;
                     break;
                 }
@@ -488,7 +496,7 @@ bool TTableReader::Scan(TRecord& record) {
                     --end; // "\r\n", as LINES TERMINATED BY '\r\n' writes
                     ++length;
                 }
-                record.Fields.push_back({fieldBegin, end});
+                record.Fields.Add(end);
                 record.Text = text.substr(0, end + length);
                 record.LineEnd = text.substr(end, length);
                 record.Line = nextLine_;
@@ -507,7 +515,7 @@ bool TTableReader::Scan(TRecord& record) {
             // The last record had no line end, a quote left it open, or it
             // is only the half character.
             oddByteHandedOut_ = oddByteHandedOut_ || half;
-            record.Fields.push_back({fieldBegin, size});
+            record.Fields.Add(size);
             record.Text = text;
             record.LineEnd = {};
             record.Line = nextLine_;
@@ -527,7 +535,7 @@ bool TTableReader::Scan(TRecord& record) {
     }
 }
 
-std::optional<std::string> TTableReader::Problem(const TRecord& record) {
+std::optional<std::string> TTableReader::ProblemOf(const TRecord& record) {
     if (record.OpenQuoteLine != 0) {
         return Format(_("a quoted field that begins on line {0} is never closed"),
                       {std::to_string(record.OpenQuoteLine)});
@@ -574,8 +582,7 @@ bool TTableReader::IsSoundBody(std::string_view body) {
     if (!inText) {
         return checkedAlone(); // the header's own copy, or the last record without a line end
     }
-    const bool known = std::less_equal<>()(soundBegin_, begin) && std::less<>()(lineEnd, soundEnd_);
-    if (!known) {
+    if (!KnownSound(body)) {
         const std::string_view ahead = text.substr(static_cast<size_t>(begin - text.data()));
         soundBegin_ = begin;
         soundEnd_ = begin + (chinese ? Gb18030SoundPrefix(ahead) : VectorUtf8SoundPrefix(ahead));

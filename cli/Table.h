@@ -4,7 +4,9 @@
 #include "cli/Scanner.h"
 #include "cli/Streams.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -52,13 +54,44 @@ struct TFieldSpan {
     size_t End = 0;
 };
 
+// A record's fields in order. They lie side by side, one delimiter
+// between two, so each is kept as where it ends; and the reader makes room
+// for a block's worth of them at once, so that each field it finds is one
+// store, not a push with a check of its own.
+class TFieldList {
+public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // ends_[0] stands for a delimiter just before the record, so that the
+    // first field begins at 0 as every other begins past its delimiter.
+    TFieldSpan operator[](size_t index) const { return {ends_[index] + 1, ends_[index + 1]}; }
+
+    void clear() { size_ = 0; }
+    void Add(size_t end) {
+        *Room(1) = end;
+        ++size_;
+    }
+    // Where the ends of the next count fields go; Took says how many went there.
+    size_t* Room(size_t count) {
+        if (ends_.size() - 1 - size_ < count) {
+            ends_.resize(1 + size_ + std::max(count, ends_.size()));
+        }
+        return ends_.data() + 1 + size_;
+    }
+    void Took(size_t count) { size_ += count; }
+
+private:
+    std::vector<size_t> ends_ = {SIZE_MAX}; // its size is the room
+    size_t size_ = 0;
+};
+
 // One record: every byte of it, in the reader's form (UTF-16 as UTF-8, the
 // other encodings as they are), and where its fields lie.
 struct TRecord {
     std::string_view Text;    // line end included
     std::string_view LineEnd; // "\n", "\r\n", "\r" or nothing at the end of the input
     size_t Line = 0;          // the line it starts on
-    std::vector<TFieldSpan> Fields;
+    TFieldList Fields;
     size_t OpenQuoteLine = 0;   // a quoted field that begins on this line is never closed
     bool HalfCharacter = false; // UTF-16 input ends in the middle of it
     bool OpenEscape = false;    // MySQL's format: the input ends in a backslash
@@ -97,7 +130,12 @@ public:
 
     // Why a record cannot be read as text, or nothing: a quote never closed,
     // half a UTF-16 character, bytes that are not text in the encoding.
-    std::optional<std::string> Problem(const TRecord& record);
+    std::optional<std::string> Problem(const TRecord& record) {
+        if (!record.Unfinished() && KnownSound(record.Body())) {
+            return std::nullopt; // as nearly every record is: no call for it
+        }
+        return ProblemOf(record);
+    }
 
     TFieldText Field(const TRecord& record, size_t index) const;
     // "FILE:LINE: KEY VALUE: ", or "FILE: " for line 0, as messages begin.
@@ -143,7 +181,13 @@ private:
     void ReadHeader();
     bool Scan(TRecord& record);
     std::optional<std::string> ToUtf8(std::string_view raw) const;
+    std::optional<std::string> ProblemOf(const TRecord& record);
     bool IsSoundBody(std::string_view body);
+    // Whether a body lies within the text found sound ahead.
+    bool KnownSound(std::string_view body) const {
+        return std::less_equal<>()(soundBegin_, body.data()) &&
+               std::less<>()(body.data() + body.size(), soundEnd_);
+    }
     std::string Unquote(std::string_view text) const;
     std::string Quote(std::string_view text) const;
 

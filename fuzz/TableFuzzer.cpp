@@ -124,7 +124,8 @@ std::string RecordsSeen(const std::vector<std::string>& options, std::string_vie
                     std::to_string(record.LineEnd.size()) + " " +
                     std::to_string(record.OpenQuoteLine) + (record.HalfCharacter ? " half" : "") +
                     (record.OpenEscape ? " open" : "") + ":";
-            for (const cli::TFieldSpan& field : record.Fields) {
+            for (size_t i = 0; i < record.Fields.size(); ++i) {
+                const cli::TFieldSpan field = record.Fields[i];
                 seen += " " + std::to_string(field.Begin) + "-" + std::to_string(field.End);
             }
             seen += " " + reader.Problem(record).value_or("") + "\n";

@@ -248,7 +248,7 @@ void WithoutAdded(TTableReader& reader, const TRecord& record, const TAddedLayou
             copied = end;
         }
     };
-    const std::vector<TFieldSpan>& fields = record.Fields;
+    const TFieldList& fields = record.Fields;
     for (const TCut& cut : layout.Cuts) {
         const size_t i = cut.Column;
         const size_t last = cut.Last;
