@@ -1,5 +1,6 @@
 #include "cli/Table.h"
 
+#include "cli/Cpu.h"
 #include "cli/Messages.h"
 #include "cli/Text.h"
 #include "core/Calculator.h"
@@ -406,7 +407,7 @@ bool TTableReader::Next(TRecord& record) {
 
 // Finds where the record ends and where its fields lie, in one pass over its
 // bytes; what was scanned before a read is not scanned again.
-bool TTableReader::Scan(TRecord& record) {
+TESSOLVA_HOT bool TTableReader::Scan(TRecord& record) {
     record.Fields.clear();
     record.OpenQuoteLine = 0;
     record.HalfCharacter = false;

@@ -73,15 +73,17 @@ public:
     }
     // Where the ends of the next count fields go; Took says how many went there.
     size_t* Room(size_t count) {
-        if (ends_.size() - 1 - size_ < count) {
-            ends_.resize(1 + size_ + std::max(count, ends_.size()));
+        if (room_ - size_ < count) {
+            room_ = size_ + std::max(count, room_);
+            ends_.resize(1 + room_);
         }
         return ends_.data() + 1 + size_;
     }
     void Took(size_t count) { size_ += count; }
 
 private:
-    std::vector<size_t> ends_ = {SIZE_MAX}; // its size is the room
+    std::vector<size_t> ends_ = {SIZE_MAX};
+    size_t room_ = 0; // for so many fields
     size_t size_ = 0;
 };
 
