@@ -443,6 +443,31 @@ TESSOLVA_HOT bool TTableReader::Scan(TRecord& record) {
             }
             const char c = data[at];
             const auto byte = static_cast<unsigned char>(c);
+            if (c == '\r' || c == '\n') {
+                size_t length = 1; // a "\n", as nearly every line ends
+                if (c == '\r' && LineEndAt(text, at, ended, length) == TLineEnd::NeedMore) {
+                    needMore = true;
+                    break;
+                }
+                if (quoted) {
+                    ++lines;
+                    at += length;
+                    continue;
+                }
+                size_t end = at;
+                if (escaping && at > fieldBegin && data[at - 1] == '\r' && escaped != at - 1) {
+                    --end; // "\r\n", as LINES TERMINATED BY '\r\n' writes
+                    ++length;
+                }
+                record.Fields.Add(end);
+                record.Text = {data, end + length};
+                record.LineEnd = {data + end, length};
+                record.Line = nextLine_;
+                record.OpenQuoteLine = 0;
+                nextLine_ += lines + 1;
+                consumed_ = end + length;
+                return true;
+            }
             if ((c == '\\' && escaping) || (leadBytes_ && IsLeadByte(byte))) {
                 if (at + 1 == size && !ended) {
                     needMore = true;
@@ -480,31 +505,6 @@ TESSOLVA_HOT bool TTableReader::Scan(TRecord& record) {
                     ++at;
                 }
                 continue;
-            }
-            if (c == '\r' || c == '\n') {
-                size_t length = 1; // a "\n", as nearly every line ends
-                if (c == '\r' && LineEndAt(text, at, ended, length) == TLineEnd::NeedMore) {
-                    needMore = true;
-                    break;
-                }
-                if (quoted) {
-                    ++lines;
-                    at += length;
-                    continue;
-                }
-                size_t end = at;
-                if (escaping && at > fieldBegin && data[at - 1] == '\r' && escaped != at - 1) {
-                    --end; // "\r\n", as LINES TERMINATED BY '\r\n' writes
-                    ++length;
-                }
-                record.Fields.Add(end);
-                record.Text = text.substr(0, end + length);
-                record.LineEnd = text.substr(end, length);
-                record.Line = nextLine_;
-                record.OpenQuoteLine = 0;
-                nextLine_ += lines + 1;
-                consumed_ = end + length;
-                return true;
             }
             ++at; // not reached: the scanner passes every delimiter
         }
