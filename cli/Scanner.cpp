@@ -384,15 +384,9 @@ TStructuralScanner::TStructuralScanner(const bool (&special)[256], char delimite
 #endif
 }
 
-void TStructuralScanner::Load(const char* data, size_t available) {
-    blockBegin_ = reinterpret_cast<uintptr_t>(data);
-    if (available >= BlockSize) {
-        blockLength_ = BlockSize;
-        block_ = masksOf_(stops_, data);
-        return;
-    }
-    // The end of the text: what lies past it is not the text's, and may be
-    // no memory at all.
+// The end of the text: what lies past it is not the text's, and may be no
+// memory at all.
+void TStructuralScanner::LoadLast(const char* data, size_t available) {
     char padded[BlockSize] = {};
     std::memcpy(padded, data, available);
     blockLength_ = available;

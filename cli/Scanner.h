@@ -71,7 +71,16 @@ public:
     void Forget() { blockLength_ = 0; }
 
 private:
-    void Load(const char* data, size_t available);
+    void Load(const char* data, size_t available) {
+        blockBegin_ = reinterpret_cast<uintptr_t>(data);
+        if (available < BlockSize) {
+            LoadLast(data, available);
+            return;
+        }
+        blockLength_ = BlockSize;
+        block_ = masksOf_(stops_, data);
+    }
+    void LoadLast(const char* data, size_t available);
 
     TStopBytes stops_;
     TMasks (*masksOf_)(const TStopBytes&, const char* block) = nullptr;
