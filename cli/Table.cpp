@@ -1,6 +1,5 @@
 #include "cli/Table.h"
 
-#include "cli/Cpu.h"
 #include "cli/Messages.h"
 #include "cli/Text.h"
 #include "core/Calculator.h"

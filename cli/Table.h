@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/Cpu.h"
 #include "cli/Encoding.h"
 #include "cli/Scanner.h"
 #include "cli/Streams.h"
@@ -181,7 +182,7 @@ public:
 private:
     void DecideEncoding();
     void ReadHeader();
-    bool Scan(TRecord& record);
+    TESSOLVA_HOT bool Scan(TRecord& record);
     std::optional<std::string> ToUtf8(std::string_view raw) const;
     std::optional<std::string> ProblemOf(const TRecord& record);
     bool IsSoundBody(std::string_view body);
