@@ -184,6 +184,29 @@ TEST_P(Fields, TakesOffQuotesAndEscapesAndKeepsEverythingElse) {
 INSTANTIATE_TEST_SUITE_P(, Fields, testing::ValuesIn(FieldCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Fields are found a block of 64 bytes at a time and kept in a list that
+// grows as a record needs: records wider than a block and than the list
+// so far, a whole block of delimiters, and a narrow record between them.
+TEST(TableReader, SplitsRecordsOfAnyWidth) {
+    const auto record = [](size_t fields, const std::string& field) {
+        TRecords::value_type record;
+        for (size_t i = 0; i < fields; ++i) {
+            record.push_back(field + (field.empty() ? "" : std::to_string(i)));
+        }
+        return record;
+    };
+    const TRecords records = {record(3, "a"), record(200, "f"), record(2, "b"),   record(130, ""),
+                              record(1, ""),  record(65, "x"),  record(500, "yz")};
+    std::string table;
+    for (const auto& fields : records) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            table += (i == 0 ? "" : ",") + fields[i];
+        }
+        table += "\n";
+    }
+    EXPECT_EQ(ReadTable(table), records);
+}
+
 TEST(TableReader, KeepsEveryByteOfEachRecordAndItsLineEnd) {
     const std::string table = "Need,NeedLevel\r\n10,\"1\r\n2\"\r3,4\n5,6";
     cli::TInput input(tests::ReadsPieces({table}));
