@@ -60,10 +60,23 @@ size_t FirstLineEnd(std::string_view text) {
     return std::min(text.substr(0, lineFeed).find('\r'), lineFeed);
 }
 
+// How many times a byte is in text, found by the C library's search.
+size_t CountOf(std::string_view text, char byte) {
+    size_t count = 0;
+    for (size_t at = text.find(byte); at != std::string_view::npos; at = text.find(byte, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// It stops once the lines that are not UTF-8 outnumber the others however
+// many of the lines left are: the text is not UTF-8 then, whatever they are.
 TUtf8Lines Utf8Lines(std::string_view text) {
     TUtf8Lines lines;
+    // At most one line for each line end byte, and one after the last.
+    size_t left = 1 + CountOf(text, '\n') + CountOf(text, '\r');
     size_t number = 1;
-    while (!text.empty()) {
+    while (!text.empty() && lines.Invalid.size() <= lines.Valid.size() + left) {
         const size_t end = FirstLineEnd(text);
         const std::string_view line = text.substr(0, end);
         if (!IsValidUtf8(line)) {
@@ -72,8 +85,10 @@ TUtf8Lines Utf8Lines(std::string_view text) {
                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
             lines.Valid.push_back(number);
         }
-        const size_t next = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
-        text.remove_prefix(std::min(next, text.size()));
+        const size_t next =
+            std::min(end + (text.substr(end).starts_with("\r\n") ? 2 : 1), text.size());
+        left -= next - end;
+        text.remove_prefix(next);
         ++number;
     }
     return lines;
