@@ -400,6 +400,10 @@ void UseVectorPaths(bool use) {
     vectorPaths = use;
 }
 
+bool VectorPathsUsed() {
+    return vectorPaths;
+}
+
 std::optional<bool> VectorUtf8Verdict(std::string_view text) {
 #ifdef TESSOLVA_X86_VECTORS
     if (vectorPaths && HasAvx2()) {

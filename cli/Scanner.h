@@ -95,6 +95,8 @@ private:
 // paths, which the fuzzer holds the vector ones to. Scanners made after the
 // call follow it.
 void UseVectorPaths(bool use);
+// What UseVectorPaths last said, for the other vector paths to follow at once.
+bool VectorPathsUsed();
 
 // Whether text is UTF-8, by the processor's vector instructions; nothing
 // where it has none that fit or they are switched off.

@@ -1,6 +1,7 @@
 #include "cli/Streams.h"
 
 #include "cli/Io.h"
+#include "cli/Utf16Vector.h"
 #include "core/VisibleText.h"
 
 #include <algorithm>
@@ -87,6 +88,35 @@ template <bool LittleEndian> size_t PutAscii(const char* data, char*& out) {
     out += 2 * ascii;
     return ascii;
 }
+
+// The same for the last bytes of a text, data[at, stop), fewer than a
+// block, which would else go one by one: read as the text's last block, so
+// data needs a block's bytes before stop. Writes two blocks of units at out
+// whatever it keeps.
+constexpr bool AsciiEndInBlocks = true;
+
+template <bool LittleEndian>
+size_t PutAsciiEnd(const char* data, size_t at, size_t stop, char*& out) {
+    const size_t from = stop - AsciiBlock;
+    const size_t before = at - from; // bytes of the block that are done
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+    const __m128i zero = _mm_setzero_si128();
+    // Widened through a buffer, which moves them by a count known only now.
+    alignas(16) char units[4 * AsciiBlock] = {};
+    _mm_store_si128(reinterpret_cast<__m128i*>(units),
+                    LittleEndian ? _mm_unpacklo_epi8(bytes, zero) : _mm_unpacklo_epi8(zero, bytes));
+    _mm_store_si128(reinterpret_cast<__m128i*>(units + 16),
+                    LittleEndian ? _mm_unpackhi_epi8(bytes, zero) : _mm_unpackhi_epi8(zero, bytes));
+    const char* const kept = units + 2 * before;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + 16)));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) >> before;
+    const auto ascii = static_cast<size_t>(std::countr_zero(high | 1u << (stop - at)));
+    out += 2 * ascii;
+    return ascii;
+}
 #else
 // Without SSE2 (32-bit Windows may not have it, WebAssembly has none here):
 // eight bytes at a time where all are ASCII, else none.
@@ -103,7 +133,17 @@ template <bool LittleEndian> size_t PutAscii(const char* data, char*& out) {
     }
     return AsciiBlock;
 }
+
+constexpr bool AsciiEndInBlocks = false;
+
+template <bool LittleEndian> size_t PutAsciiEnd(const char*, size_t, size_t, char*&) {
+    return 0;
+}
 #endif
+
+// What PutUtf16 may write past two bytes a byte: the rest of a character
+// that begins before its stop, and PutAsciiEnd's two blocks.
+constexpr size_t Utf16Slack = 6 + (AsciiEndInBlocks ? 4 * AsciiBlock : 0);
 
 // Writes text[where, stop) as UTF-16 at to, and the rest of a character
 // that begins before stop; where and to move past what was done. Nothing but
@@ -127,6 +167,11 @@ bool PutUtf16(std::string_view text, size_t& where, size_t stop, char*& to) {
             at += ascii;
             if (ascii == AsciiBlock) {
                 continue;
+            }
+        } else if (AsciiEndInBlocks && stop >= AsciiBlock) {
+            at += PutAsciiEnd<LittleEndian>(text.data(), at, stop, out);
+            if (at == stop) {
+                break;
             }
         }
         if (static_cast<unsigned char>(text[at]) < 0x80) {
@@ -232,7 +277,21 @@ size_t DecodeUnits(std::string_view raw, char16_t& heldHigh, char*& to) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(raw.data());
     const size_t size = raw.size() & ~size_t{1};
     size_t at = 0;
+#ifdef TESSOLVA_UTF16_VECTORS
+    size_t unitByUnit = 0; // where the vector path is tried again, after what it left
+#endif
     while (at < size) {
+#ifdef TESSOLVA_UTF16_VECTORS
+        if (high == 0 && at >= unitByUnit) {
+            // ASCII and Chinese in any mix a vector at a time where the
+            // processor can, a vector's worth of what it leaves below.
+            at += NarrowUtf16(bytes + at, size - at, LittleEndian, out);
+            if (at == size) {
+                break;
+            }
+            unitByUnit = at + NarrowedUnits * 2;
+        }
+#endif
         // ASCII units a block at a time: most of any table.
         if (high == 0 && at + 2 * AsciiUnits <= size) {
             const size_t ascii = NarrowAscii<LittleEndian>(bytes + at, out);
@@ -391,11 +450,11 @@ void TOutputSink::AppendDecimal(int64_t value) {
 bool TOutputSink::AppendUtf16(std::string_view text, bool littleEndian) {
     // A byte of UTF-8 is at most two of UTF-16, and a character begun in a
     // piece is finished in it: a piece takes a little less than half a block.
-    constexpr size_t Piece = BlockSize / 2 - 4;
+    constexpr size_t Piece = (BlockSize - Utf16Slack) / 2;
     size_t at = 0;
     while (at < text.size()) {
         const size_t stop = std::min(text.size(), at + Piece);
-        char* out = Room(2 * (stop - at) + 6);
+        char* out = Room(2 * (stop - at) + Utf16Slack);
         const bool ok = littleEndian ? PutUtf16<true>(text, at, stop, out)
                                      : PutUtf16<false>(text, at, stop, out);
         at_ = out;
@@ -409,7 +468,7 @@ bool TOutputSink::AppendUtf16(std::string_view text, bool littleEndian) {
 bool AppendUtf16(std::string& out, std::string_view text, bool littleEndian) {
     // Room as TOutputSink::AppendUtf16 takes it, the text as one piece.
     const size_t before = out.size();
-    out.resize(before + 2 * text.size() + 6);
+    out.resize(before + 2 * text.size() + Utf16Slack);
     char* const begin = out.data() + before;
     char* end = begin;
     size_t at = 0;
@@ -551,9 +610,10 @@ void TInput::DetectMark() {
 }
 
 void TInput::DecodeUtf16(std::string_view bytes) {
-    // Two bytes give at most three, and a surrogate held back from the last
-    // block and one left at the end three more each.
-    char* const begin = Room(bytes.size() / 2 * 3 + 6);
+    // Two bytes give at most three, a surrogate held back from the last
+    // block and one left at the end three more each, and the vector path
+    // stores a little past what it keeps.
+    char* const begin = Room(bytes.size() / 2 * 3 + 6 + 4);
     char* out = begin;
     const size_t used = encoding_ == TTextEncoding::Utf16LittleEndian
                             ? DecodeUnits<true>(bytes, highSurrogate_, out)

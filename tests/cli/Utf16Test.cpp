@@ -2,11 +2,15 @@
 // plain encoder of the test's own with every kind of character at every
 // place in the blocks the conversions take at once.
 #include "MemoryInput.h"
+#include "cli/Scanner.h"
 #include "cli/Streams.h"
 
+#include <cstddef>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -132,6 +136,94 @@ TEST(Utf16, LongTextCrossesTheSinksBlocksWhole) {
     }
     for (const bool little : {true, false}) {
         EXPECT_EQ(SinkUtf16(Utf8(text), little), Utf16(text, little));
+    }
+}
+
+// ASCII and Chinese taking turns in short runs, as a table's records come,
+// with now and then a character the vector paths leave to the others.
+std::vector<char32_t> MixedText() {
+    std::vector<char32_t> text;
+    const std::u32string_view pieces[] = {
+        U"1,井中刀,35,101,",
+        U"虹魔",
+        U"a",
+        U"赤月恶魔掉落,",
+        U"\u00E9x",
+        U"乌",
+        U"\U0001F600",
+        U"9568263,77556,469,18336,",
+        U"\u0800\uFFFF\uD7FF\uE000",
+        U"战衣,43,282,8,2,40,",
+    };
+    for (const std::u32string_view piece : pieces) {
+        text.insert(text.end(), piece.begin(), piece.end());
+    }
+    text.push_back(0xD800); // lone surrogates, as TInput passes them on
+    text.insert(text.end(), {U'刀', 0xDFFF, U'b'});
+    return text;
+}
+
+// Every stretch of the mixed text, so that each kind of character falls at
+// each place in the blocks the conversions take at once, and a text ends
+// at each place in them.
+std::vector<std::vector<char32_t>> Stretches() {
+    const std::vector<char32_t> mixed = MixedText();
+    std::vector<std::vector<char32_t>> stretches;
+    for (size_t begin = 0; begin < mixed.size(); ++begin) {
+        for (size_t end = begin; end <= mixed.size(); ++end) {
+            stretches.emplace_back(mixed.begin() + static_cast<std::ptrdiff_t>(begin),
+                                   mixed.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+    }
+    return stretches;
+}
+
+// The vector paths against the plain encoder, and with them switched off.
+class Utf16Paths : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { cli::UseVectorPaths(GetParam()); }
+    void TearDown() override { cli::UseVectorPaths(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(VectorOrNot, Utf16Paths, testing::Bool());
+
+TEST_P(Utf16Paths, MixedTextIsWrittenAsThePlainEncoderWritesIt) {
+    for (const bool little : {true, false}) {
+        for (const std::vector<char32_t>& text : Stretches()) {
+            const std::string utf8 = Utf8(text);
+            std::string appended;
+            ASSERT_TRUE(cli::AppendUtf16(appended, utf8, little)) << utf8;
+            ASSERT_EQ(appended, Utf16(text, little)) << utf8 << (little ? " LE" : " BE");
+        }
+    }
+}
+
+TEST_P(Utf16Paths, MixedTextIsReadAsItWasWhereverAReadEnds) {
+    for (const bool little : {true, false}) {
+        for (const std::vector<char32_t>& text : Stretches()) {
+            const std::string utf8 = Utf8(text);
+            const std::string utf16 = Utf16(text, little);
+            for (const size_t readSize : {size_t{1}, size_t{7}, size_t{1000}}) {
+                ASSERT_EQ(ReadUtf16(utf16, little, readSize), utf8)
+                    << utf8 << (little ? " LE" : " BE") << ", reads of " << readSize;
+            }
+        }
+    }
+}
+
+TEST_P(Utf16Paths, AnOddLastByteIsHeldBackAfterMixedText) {
+    const std::vector<char32_t> text = MixedText();
+    for (const bool little : {true, false}) {
+        for (size_t end = 0; end <= text.size(); ++end) {
+            const std::vector<char32_t> stretch(text.begin(),
+                                                text.begin() + static_cast<std::ptrdiff_t>(end));
+            cli::TInput input(tests::ReadsInSizes(Utf16(stretch, little) + "A", 1000));
+            input.AssumeUtf16(little);
+            while (input.Fill()) {
+            }
+            EXPECT_EQ(input.Text(), Utf8(stretch));
+            EXPECT_EQ(input.OddByte(), std::optional<char>('A'));
+        }
     }
 }
 
