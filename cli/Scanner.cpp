@@ -225,6 +225,17 @@ __attribute__((target("avx2"))) size_t Avx2SoundPrefix(std::string_view text) {
                  _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
     const char* data = text.data();
     size_t at = 0;
+    // Two vectors to a test of the error; where they fail, the first is
+    // checked again alone to tell which one did.
+    for (; at + 64 <= text.size(); at += 64) {
+        const TState before = state;
+        Check(state, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at)));
+        Check(state, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 32)));
+        if (_mm256_testz_si256(state.Error, state.Error) == 0) {
+            state = before;
+            break;
+        }
+    }
     for (; at + 32 <= text.size(); at += 32) {
         Check(state, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at)));
         if (_mm256_testz_si256(state.Error, state.Error) == 0) {
