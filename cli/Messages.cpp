@@ -18,6 +18,12 @@ bool IsWide(char32_t c) {
 
 std::string Format(std::string_view pattern, std::initializer_list<std::string_view> values) {
     std::string text;
+    // Room for the whole text at once: a finding for many records is made this way each time.
+    size_t room = pattern.size();
+    for (const std::string_view value : values) {
+        room += value.size();
+    }
+    text.reserve(room);
     for (size_t i = 0; i < pattern.size(); ++i) {
         // What lies before the next brace is the pattern's own text.
         const size_t brace = std::min(pattern.find('{', i), pattern.size());

@@ -6,6 +6,7 @@
 #include "cli/Streams.h"
 #include "cli/Table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -46,6 +47,24 @@ public:
     }
     // The same for ASCII, numbers and line ends, which needs no looking into.
     void WriteAscii(std::string_view ascii);
+    // A text in the reader's form and the line end after it: in bytes, in one
+    // piece of the output, a line end being too short to be worth a copy's call.
+    void WriteLine(std::string_view text, std::string_view lineEnd) {
+        const TTextEncoding encoding = reader_.Encoding();
+        constexpr size_t LongestLineEnd = 2;
+        if ((encoding != TTextEncoding::Utf8 && encoding != TTextEncoding::Gb18030) ||
+            text.size() > TOutputSink::BlockSize - LongestLineEnd) {
+            Write(text);
+            Write(lineEnd);
+            return;
+        }
+        char* out = out_.Room(text.size() + LongestLineEnd);
+        out = std::copy(text.begin(), text.end(), out);
+        for (const char c : lineEnd) {
+            *out++ = c;
+        }
+        out_.Advance(out);
+    }
     // A record as it was read.
     void WriteRecord(const TRecord& record);
     // What follows a record's text: the half UTF-16 character it ended in, if it did.
@@ -111,6 +130,16 @@ public:
         for (const std::string_view piece : pieces) {
             writer_.Write(piece);
         }
+        writer_.WriteEnd(record);
+    }
+    // The same for a record's text up to its line end, which follows it.
+    void WriteBody(const TRecord& record, std::string_view body,
+                   const std::optional<TChange>& change = std::nullopt) {
+        if (mode_ != TMode::Table) {
+            WriteElsewhere(record, change);
+            return;
+        }
+        writer_.WriteLine(body, record.LineEnd);
         writer_.WriteEnd(record);
     }
     // The header row as it is to be written, in the table's mode only.

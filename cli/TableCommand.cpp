@@ -99,6 +99,15 @@ int64_t PlainDecimalByDigit(std::string_view digits, bool negative) {
 inline int64_t PlainDecimal(std::string_view text, std::string_view record = {}) {
     const bool negative = text.starts_with('-');
     const std::string_view digits = negative ? text.substr(1) : text;
+    if (digits.size() - 1 < 2) { // one digit or two, as nearly every Need is
+        const auto first = static_cast<unsigned char>(digits.front() - '0');
+        const auto last = static_cast<unsigned char>(digits.back() - '0');
+        if (first > 9 || last > 9) {
+            return NotPlain;
+        }
+        const int64_t magnitude = digits.size() == 1 ? first : first * 10 + last;
+        return negative ? -magnitude : magnitude;
+    }
     if constexpr (std::endian::native == std::endian::little) {
         const bool eightReadable =
             !record.empty() &&
@@ -169,10 +178,17 @@ TIntegerField ReadIntegerField(const TTableReader& reader, const TRecord& record
             name + ": " + core::EConvertError::MessageFor(core::VisibleText(text))};
 }
 
+// A plain decimal's text where it is its number as written afresh: no leading
+// zero, no "-0". Else empty.
+std::string_view AsWritten(std::string_view plain) {
+    const bool leadingZero = plain[plain[0] == '-' ? 1 : 0] == '0';
+    return !leadingZero || plain == "0" ? plain : std::string_view();
+}
+
 void SetRequirement(TClassifiedRecord& record, int32_t need, int32_t level) {
     record.Requirement = {need, level};
-    record.Kinds = KindsOfCode(need);
-    record.Class = record.Kinds.empty() ? TClass::OtherCode : TClass::Kinds;
+    record.Code = &CodeKinds(need);
+    record.Class = record.Code->Kinds.empty() ? TClass::OtherCode : TClass::Kinds;
 }
 
 // Need and NeedLevel of a record that can be read as text.
@@ -187,6 +203,7 @@ void ClassifyRequirement(const TTableReader& reader, TClassifiedRecord& record) 
                                   : NotPlain;
         if (level != NotPlain) {
             SetRequirement(record, static_cast<int32_t>(need), static_cast<int32_t>(level));
+            record.LevelText = AsWritten(record.Record.Raw(reader.LevelColumn()));
             return;
         }
     }
@@ -218,7 +235,7 @@ public:
     }
 
     TClassifiedRecord Classify(const TRecord& record) {
-        TClassifiedRecord classified{.Record = record};
+        TClassifiedRecord classified(record);
         if (std::optional<std::string> problem = reader_.Problem(record)) {
             classified.Class = TClass::Unreadable;
             classified.Finding = *std::move(problem);

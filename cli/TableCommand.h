@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/Command.h"
+#include "cli/Kinds.h"
 #include "cli/Output.h"
 #include "cli/Table.h"
 #include "core/Calculator.h"
@@ -9,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <memory>
 #include <span>
@@ -37,14 +39,21 @@ struct TClassifiedRecord {
     };
     static constexpr size_t ClassCount = 5;
 
+    // A constructor, so that each member starts as it says below: gcc clears
+    // an aggregate of this size whole first, a slow store at every record.
+    explicit TClassifiedRecord(const TRecord& record) : Record(record) {}
+
     const TRecord& Record;
     TClass Class = TClass::Unreadable;
     std::string Finding{};
     // With another number of fields than the header (or, without one, the
     // first record): that number.
     std::optional<size_t> ExpectedFields{};
-    TRequirement Requirement{}; // OtherCode and Kinds
-    std::span<const core::TRequirementKind* const> Kinds{};
+    TRequirement Requirement{};        // OtherCode and Kinds
+    const TCodeKinds* Code = &NoKinds; // the kinds of its Need, none but for Kinds
+    // The NeedLevel field's bytes where they are its number as it is written
+    // afresh, as nearly every record's are: copied, not written again. Else empty.
+    std::string_view LevelText{};
 };
 
 // Where a table command's findings go, each "FILE:LINE: KEY VALUE: message"
@@ -159,9 +168,35 @@ template <TAsciiForm Form> char* PutChar(char* out, char c) {
     return out + UnitSize<Form>;
 }
 
-template <TAsciiForm Form> char* PutAscii(char* out, std::string_view ascii) {
+// Up to 16 bytes copied in two moves that may overlap, where a call to copy
+// them would cost more than the bytes: the number of a field's digits.
+inline char* PutShort(char* out, std::string_view bytes) {
+    const size_t size = bytes.size();
+    const char* const from = bytes.data();
+    const auto move = [&]<typename TWord>(TWord) {
+        TWord first;
+        TWord last;
+        std::memcpy(&first, from, sizeof first);
+        std::memcpy(&last, from + size - sizeof last, sizeof last);
+        std::memcpy(out, &first, sizeof first);
+        std::memcpy(out + size - sizeof last, &last, sizeof last);
+    };
+    if (size >= 8) {
+        move(uint64_t{});
+    } else if (size >= 4) {
+        move(uint32_t{});
+    } else if (size > 0) {
+        out[0] = from[0];
+        out[size / 2] = from[size / 2];
+        out[size - 1] = from[size - 1];
+    }
+    return out + size;
+}
+
+template <TAsciiForm Form> inline char* PutAscii(char* out, std::string_view ascii) {
     if constexpr (Form == TAsciiForm::Byte) {
-        return std::copy(ascii.begin(), ascii.end(), out);
+        return ascii.size() <= 16 ? PutShort(out, ascii)
+                                  : std::copy(ascii.begin(), ascii.end(), out);
     } else {
         for (const char c : ascii) {
             out = PutChar<Form>(out, c);
@@ -197,7 +232,7 @@ inline constexpr std::array<char, 200> DigitPairs = [] {
 
 // A number field with its delimiter, written digit by digit where it goes:
 // a call to copy a few bytes costs more than the digits.
-template <TAsciiForm Form> char* PutNumberField(char* out, char delimiter, int32_t value) {
+template <TAsciiForm Form> inline char* PutNumberField(char* out, char delimiter, int32_t value) {
     constexpr size_t Unit = UnitSize<Form>;
     out = PutChar<Form>(out, delimiter);
     uint32_t magnitude = static_cast<uint32_t>(value);
@@ -218,6 +253,36 @@ template <TAsciiForm Form> char* PutNumberField(char* out, char delimiter, int32
         PutChar<Form>(out, static_cast<char>('0' + magnitude));
     }
     return end;
+}
+
+// A half of NeedLevel, five digits at most, with its delimiter. In bytes the
+// field is made in a word and written in one move, without a branch on the
+// number of digits: that move writes 8 bytes from the delimiter on, within
+// the room of a number field (NumberFieldLength), and what follows the field
+// is written over the bytes past it.
+template <TAsciiForm Form> inline char* PutHalfField(char* out, char delimiter, uint16_t value) {
+    if constexpr (Form != TAsciiForm::Byte || std::endian::native != std::endian::little) {
+        return PutNumberField<Form>(out, delimiter, value);
+    } else {
+        // The value over 10000 in 32.32 fixed point, each next pair of digits
+        // a multiply of what is below the point: exact for every 16-bit value.
+        constexpr uint64_t Fraction = 0xFFFFFFFFu;
+        const uint64_t scaled = value * uint64_t{429497}; // 2^32 / 10000, rounded up
+        const uint64_t hundreds = (scaled & Fraction) * 100;
+        const uint64_t ones = (hundreds & Fraction) * 100;
+        uint16_t middle = 0; // the second and third digit, then the last two
+        uint16_t last = 0;
+        std::memcpy(&middle, DigitPairs.data() + 2 * (hundreds >> 32), sizeof middle);
+        std::memcpy(&last, DigitPairs.data() + 2 * (ones >> 32), sizeof last);
+        constexpr size_t Digits = 5;
+        const size_t count = DigitCount(value);
+        const uint64_t digits =
+            ('0' + (scaled >> 32)) | uint64_t{middle} << 8 | uint64_t{last} << 24;
+        const uint64_t word =
+            (digits >> 8 * (Digits - count)) << 8 | static_cast<unsigned char>(delimiter);
+        std::memcpy(out, &word, sizeof word);
+        return out + 1 + count;
+    }
 }
 
 // The text fields annotate adds for a set of kinds that fits a record, each
@@ -246,9 +311,9 @@ char* PutAddedFields(char* out, char delimiter, const TAddedValues& added,
     if (added.Meaning) {
         const TAddedMeaning& meaning = *added.Meaning;
         out = std::copy(meaning.KindAndLow.begin(), meaning.KindAndLow.end(), out);
-        out = PutNumberField<Form>(out, delimiter, added.Halves.low);
+        out = PutHalfField<Form>(out, delimiter, added.Halves.low);
         out = std::copy(meaning.High.begin(), meaning.High.end(), out);
-        out = PutNumberField<Form>(out, delimiter, added.Halves.high);
+        out = PutHalfField<Form>(out, delimiter, added.Halves.high);
     } else {
         out = std::copy(emptyMeaning.begin(), emptyMeaning.end(), out);
     }

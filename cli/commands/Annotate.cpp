@@ -98,9 +98,11 @@ public:
                  std::string_view levelField) {
         const TRequirement& requirement = classified.Requirement;
         const core::TNeedLevelHalves halves = core::UnpackNeedLevel(requirement.Level);
-        const uint32_t fitting = FittingKinds(classified.Kinds, halves);
+        const uint32_t fitting = FittingKinds(*classified.Code, halves);
+        const std::string_view levelText = classified.LevelText;
         const TAddedValues added{fitting == 0 ? nullptr : &MeaningOf(fitting), halves,
-                                 requirement.Level, DigitsToKeep(levelField)};
+                                 requirement.Level,
+                                 levelText.empty() ? DigitsToKeep(levelField) : levelText};
         switch (form_) {
         case TAsciiForm::Byte:
             Put<TAsciiForm::Byte>(record, added);

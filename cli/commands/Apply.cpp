@@ -339,9 +339,14 @@ public:
             }
             return;
         }
+        if (classified.Class != TClass::Unreadable && AsAnnotated(run.Reader, classified)) {
+            // Annotate's fields are the last: the record is what comes before them.
+            run.Output.WriteBody(record, record.Text.substr(0, AddedFrom(record)));
+            return;
+        }
         std::optional<TChange> change;
         std::string level;
-        if (classified.Class != TClass::Unreadable && !AsAnnotated(run.Reader, classified)) {
+        if (classified.Class != TClass::Unreadable) {
             if (TEdit edit; Edit(run, classified, firstWithoutHeader, edit)) {
                 change = ChangeOf({classified.Requirement.Need, edit.Was}, edit.After);
                 level = core::IntToStr(edit.After);
@@ -395,20 +400,27 @@ private:
         const TRecord& record = classified.Record;
         const int32_t level = classified.Requirement.Level;
         const core::TNeedLevelHalves halves = core::UnpackNeedLevel(level);
-        const uint32_t fitting = FittingKinds(classified.Kinds, halves);
-        const TAddedValues added{
-            fitting == 0 ? nullptr : &AnnotatedMeaning(reader, fitting), halves, level, {}};
+        const uint32_t fitting = FittingKinds(*classified.Code, halves);
+        const TAddedValues added{fitting == 0 ? nullptr : &AnnotatedMeaning(reader, fitting),
+                                 halves, level, classified.LevelText};
         if (emptyMeaning_.empty()) {
             for (size_t i = 0; i < AddedLevelRead; ++i) {
                 emptyMeaning_ += AddedTextField(reader, {});
             }
         }
-        expected_.resize(AddedRoom<TAsciiForm::Byte>(added, emptyMeaning_));
+        const size_t room = AddedRoom<TAsciiForm::Byte>(added, emptyMeaning_);
+        if (expected_.size() < room) {
+            expected_.resize(room); // grown only: each change of size would fill what it adds
+        }
         const char* const end = PutAddedFields<TAsciiForm::Byte>(
             expected_.data(), reader.Delimiter(), added, emptyMeaning_);
-        const size_t from = record.Fields[*layout_->TrailingFrom].Begin - 1; // at the delimiter
-        return record.Body().substr(from) ==
+        return record.Body().substr(AddedFrom(record)) ==
                std::string_view(expected_.data(), static_cast<size_t>(end - expected_.data()));
+    }
+
+    // Where annotate's fields begin in a record they end, at the delimiter before them.
+    size_t AddedFrom(const TRecord& record) const {
+        return record.Fields[*layout_->TrailingFrom].Begin - 1;
     }
 
     const TAddedMeaning& AnnotatedMeaning(TTableReader& reader, uint32_t fitting) {
@@ -474,7 +486,7 @@ private:
         const int32_t packed = low.Given ? core::PackNeedLevel(static_cast<int32_t>(low.Value),
                                                                static_cast<int32_t>(high.Value))
                                          : was;
-        if (!KindTextsFit(reader, record, classified.Kinds, {was, now, packed})) {
+        if (!KindTextsFit(reader, record, *classified.Code, {was, now, packed})) {
             problem = _("NeedKind or a meaning was edited, or Need was: apply changes NeedLevel "
                         "only by NeedLevel, NeedLow and NeedHigh; NeedLevel kept");
             return false;
@@ -504,8 +516,7 @@ private:
 
     // Whether the kind and meanings are those annotate wrote for the record,
     // or those of a NeedLevel it was edited to.
-    bool KindTextsFit(TTableReader& reader, const TRecord& record,
-                      std::span<const core::TRequirementKind* const> kinds,
+    bool KindTextsFit(TTableReader& reader, const TRecord& record, const TCodeKinds& kinds,
                       std::initializer_list<int32_t> levels) {
         const auto written = [&](int32_t level) -> const TWrittenKinds& {
             return WrittenKinds(reader, FittingKinds(kinds, core::UnpackNeedLevel(level)));

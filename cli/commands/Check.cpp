@@ -26,7 +26,7 @@ public:
     explicit TClassCheck(const char* finding) : finding_(_(finding)) {}
 
     void Check(TTableRun& run, const TRecord& record, int32_t need, int32_t value) {
-        if (std::find(classes_.begin(), classes_.end(), value) != classes_.end()) {
+        if (IsClass(value)) {
             return;
         }
         run.Findings.Report(
@@ -42,8 +42,25 @@ private:
         return ListOf(allowed, TJoin::Or);
     }
 
+    // The classes are a few small numbers, looked up for many records by a bit each.
+    static uint64_t SmallClasses(const std::vector<int32_t>& classes) {
+        uint64_t bits = 0;
+        for (const int32_t number : classes) {
+            bits |= number >= 0 && number < 64 ? uint64_t{1} << number : 0;
+        }
+        return bits;
+    }
+
+    bool IsClass(int32_t value) const {
+        if (value >= 0 && value < 64) {
+            return (smallClasses_ >> value & 1u) != 0;
+        }
+        return std::find(classes_.begin(), classes_.end(), value) != classes_.end();
+    }
+
     const char* finding_;
     std::vector<int32_t> classes_ = ClassNumbers();
+    uint64_t smallClasses_ = SmallClasses(classes_);
     std::string allowed_ = Allowed(classes_);
 };
 
@@ -72,14 +89,10 @@ public:
         }
         const TRequirement& requirement = classified.Requirement;
         const core::TNeedLevelHalves halves = core::UnpackNeedLevel(requirement.Level);
-        const auto anyKind = [&](bool (*test)(const core::TRequirementKind&)) {
-            return std::any_of(classified.Kinds.begin(), classified.Kinds.end(),
-                               [&](const auto* kind) { return test(*kind); });
-        };
-        if (anyKind(LowHalfIsClass)) {
+        if (classified.Code->LowIsClass) {
             lowClass_.Check(run, classified.Record, requirement.Need, halves.low);
         }
-        if (anyKind(HighHalfIsClass)) {
+        if (classified.Code->HighIsClass) {
             highClass_.Check(run, classified.Record, requirement.Need, halves.high);
         }
     }
