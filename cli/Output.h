@@ -133,10 +133,9 @@ public:
         writer_.WriteEnd(record);
     }
     // The same for a record's text up to its line end, which follows it.
-    void WriteBody(const TRecord& record, std::string_view body,
-                   const std::optional<TChange>& change = std::nullopt) {
+    void WriteBody(const TRecord& record, std::string_view body) {
         if (mode_ != TMode::Table) {
-            WriteElsewhere(record, change);
+            WriteElsewhere(record, std::nullopt);
             return;
         }
         writer_.WriteLine(body, record.LineEnd);

@@ -1,12 +1,10 @@
 #include "cli/Scanner.h"
 
+#include "cli/Cpu.h"
+
 #include <algorithm>
 #include <cstring>
-
-// Only x86-64 has SSE2 in every processor; the 32-bit Windows build and
-// WebAssembly take the scalar paths.
-#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
-#define TESSOLVA_X86_VECTORS 1
+#ifdef TESSOLVA_X86_VECTORS
 #include <immintrin.h>
 #endif
 
@@ -85,11 +83,6 @@ __attribute__((target("avx2"))) TMasks Avx2Masks(const TStopBytes& stops, const 
         highHits = _mm256_or_si256(highHits, Avx2Leads(high));
     }
     return {Avx2Bits(lowHits, highHits), Avx2Bits(lowDelimiters, highDelimiters)};
-}
-
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
 }
 
 // UTF-8 checked 32 bytes at a time by looking up each pair of bytes' high

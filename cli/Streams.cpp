@@ -277,11 +277,11 @@ size_t DecodeUnits(std::string_view raw, char16_t& heldHigh, char*& to) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(raw.data());
     const size_t size = raw.size() & ~size_t{1};
     size_t at = 0;
-#ifdef TESSOLVA_UTF16_VECTORS
+#ifdef TESSOLVA_X86_VECTORS
     size_t unitByUnit = 0; // where the vector path is tried again, after what it left
 #endif
     while (at < size) {
-#ifdef TESSOLVA_UTF16_VECTORS
+#ifdef TESSOLVA_X86_VECTORS
         if (high == 0 && at >= unitByUnit) {
             // ASCII and Chinese in any mix a vector at a time where the
             // processor can, a vector's worth of what it leaves below.

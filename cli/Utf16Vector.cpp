@@ -1,6 +1,6 @@
 #include "cli/Utf16Vector.h"
 
-#ifdef TESSOLVA_UTF16_VECTORS
+#ifdef TESSOLVA_X86_VECTORS
 
 #include "cli/Scanner.h"
 
@@ -12,18 +12,6 @@
 namespace cli {
 
 namespace {
-
-// SSSE3's byte shuffle is what the narrowing is made of; AVX2 does twice
-// as many units a step.
-bool HasSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
-
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 
 constexpr uint8_t Zero = 0x80; // a shuffle index that gives a zero byte
 
@@ -223,6 +211,8 @@ __attribute__((target("avx2"))) size_t NarrowAvx2(const unsigned char* data, siz
 
 } // namespace
 
+// SSSE3's byte shuffle is what the narrowing is made of; AVX2 does twice
+// as many units a step.
 size_t NarrowUtf16(const unsigned char* bytes, size_t size, bool littleEndian, char*& out) {
     if (!VectorPathsUsed() || !HasSsse3()) {
         return 0;

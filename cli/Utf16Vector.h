@@ -1,17 +1,12 @@
 #pragma once
 
-#include <cstddef>
+#include "cli/Cpu.h"
 
-// Only x86-64 has the vector instructions this needs in a form the program
-// can ask the processor about; the 32-bit Windows build and WebAssembly keep
-// the unit-at-a-time loop alone.
-#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
-#define TESSOLVA_UTF16_VECTORS 1
-#endif
+#include <cstddef>
 
 namespace cli {
 
-#ifdef TESSOLVA_UTF16_VECTORS
+#ifdef TESSOLVA_X86_VECTORS
 
 // Narrows the UTF-16 units at bytes (size bytes) to UTF-8 at out, which
 // moves past them, where the processor has the instructions for it and the
